@@ -1,0 +1,13 @@
+#include "cmd/trakker/output.hpp"
+
+#include <cstdio>
+
+#include "common/file_io.hpp"
+
+namespace trakker {
+
+common::Status writeStdout(common::ByteSpan bytes) { return common::writeAll(stdout, bytes); }
+
+common::Status writeJSON(std::string_view document) { return writeStdout(document); }
+
+}  // namespace trakker

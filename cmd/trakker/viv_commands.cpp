@@ -1,0 +1,146 @@
+#include <fmt/format.h>
+
+#include "cmd/trakker/commands.hpp"
+#include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/output.hpp"
+#include "common/file_io.hpp"
+#include "common/json_writer.hpp"
+#include "common/quote.hpp"
+#include "viv/viv.hpp"
+
+namespace trakker {
+
+namespace {
+
+constexpr const char* kArchiveOutputHelp =
+    "write the archive to this file instead of overwriting the input";
+
+common::Status vivList(const Words& args) {
+  FlagSet flags("viv ls");
+  const bool& json = flags.boolean("json", false, "write the directory as JSON");
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 1) return common::fail("usage: trakker viv ls [-json] INPUT.VIV");
+  const auto archive = viv::ReadFile((*positional)[0]);
+  if (!archive) return std::unexpected(archive.error());
+
+  if (json) {
+    common::JsonWriter writer;
+    writer.beginArray();
+    for (const viv::Entry& entry : archive->Entries) {
+      writer.beginObject();
+      writer.key("name");
+      writer.string(entry.Name);
+      writer.key("size");
+      writer.unsignedNumber(entry.Data.size());
+      writer.endObject();
+    }
+    writer.endArray();
+    return writeJSON(writer.finish());
+  }
+  std::string listing;
+  for (const viv::Entry& entry : archive->Entries) {
+    listing += fmt::format("{:>10}  ", entry.Data.size());
+    listing += entry.Name;
+    listing += '\n';
+  }
+  return writeStdout(listing);
+}
+
+common::Status vivRead(const Words& args) {
+  FlagSet flags("viv read");
+  const std::string& output = flags.text("o", "", "write the entry to this file instead of stdout");
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 2) {
+    return common::fail("usage: trakker viv read INPUT.VIV ENTRY [-o FILE]");
+  }
+  const std::string& input = (*positional)[0];
+  const std::string& entryName = (*positional)[1];
+  const auto archive = viv::ReadFile(input);
+  if (!archive) return std::unexpected(archive.error());
+  const auto index = archive->Find(entryName);
+  if (!index) return common::failf("entry {} not found in {}", common::quote(entryName), input);
+  const common::SharedBytes& data = archive->Entries[*index].Data;
+  if (output.empty()) return writeStdout(data.span());
+  if (auto written = writeFileAtomic(output, data.span()); !written) return written;
+  return writeStdout(fmt::format("wrote {} bytes to {}\n", data.size(), output));
+}
+
+// Serialises the archive and replaces the output file with it.
+common::Status writeArchive(const viv::File& archive, const std::string& output) {
+  const auto bytes = archive.Bytes();
+  if (!bytes) return std::unexpected(bytes.error());
+  return writeFileAtomic(output, *bytes);
+}
+
+common::Status vivWrite(const Words& args, bool add) {
+  const std::string command = add ? "viv add" : "viv replace";
+  FlagSet flags(command);
+  const std::string& output = flags.text("o", "", kArchiveOutputHelp);
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 3) {
+    return common::failf("usage: trakker {} INPUT.VIV ENTRY FILE [-o OUTPUT.VIV]", command);
+  }
+  const std::string& input = (*positional)[0];
+  const std::string& entryName = (*positional)[1];
+  auto archive = viv::ReadFile(input);
+  if (!archive) return std::unexpected(archive.error());
+  auto content = common::readFile((*positional)[2]);
+  if (!content) return std::unexpected(content.error());
+  const std::size_t length = content->size();
+  auto data = common::SharedBytes::own(std::move(*content));
+
+  if (add && !archive->Add(entryName, data)) {
+    return common::failf("entry {} already exists in {}", common::quote(entryName), input);
+  }
+  if (!add && !archive->Set(entryName, data)) {
+    return common::failf("entry {} not found in {}", common::quote(entryName), input);
+  }
+  const std::string& target = output.empty() ? input : output;
+  if (auto written = writeArchive(*archive, target); !written) return written;
+  return writeStdout(
+      fmt::format("{} {} ({} bytes) in {}\n", add ? "added" : "replaced", entryName, length, target));
+}
+
+common::Status vivRemove(const Words& args) {
+  FlagSet flags("viv rm");
+  const std::string& output = flags.text("o", "", kArchiveOutputHelp);
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 2) {
+    return common::fail("usage: trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]");
+  }
+  const std::string& input = (*positional)[0];
+  const std::string& entryName = (*positional)[1];
+  auto archive = viv::ReadFile(input);
+  if (!archive) return std::unexpected(archive.error());
+  if (!archive->Remove(entryName)) {
+    return common::failf("entry {} not found in {}", common::quote(entryName), input);
+  }
+  const std::string& target = output.empty() ? input : output;
+  if (auto written = writeArchive(*archive, target); !written) return written;
+  return writeStdout(fmt::format("removed {} from {}\n", entryName, target));
+}
+
+}  // namespace
+
+common::Status vivCommand(const Words& args) {
+  if (args.empty()) {
+    return common::fail("usage: trakker viv ls|read|extract|pack|validate|replace|add|rm ...");
+  }
+  const std::string& word = args[0];
+  const Words rest(args.begin() + 1, args.end());
+  if (word == "ls") return vivList(rest);
+  if (word == "read") return vivRead(rest);
+  if (word == "replace") return vivWrite(rest, false);
+  if (word == "add") return vivWrite(rest, true);
+  if (word == "rm") return vivRemove(rest);
+  if (word == "extract" || word == "pack" || word == "validate") {
+    return common::failf("viv {} is not available in this version of trakker", word);
+  }
+  return common::failf("unknown viv command {}; run trakker help", common::quote(word));
+}
+
+}  // namespace trakker

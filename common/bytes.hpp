@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+using ByteVector = std::vector<std::uint8_t>;
+using ByteSpan = std::span<const std::uint8_t>;
+
+// Read-only bytes that either borrow a buffer the caller keeps alive or share
+// ownership of the storage they point into (a vector, a file mapping).
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  static SharedBytes borrow(ByteSpan bytes) { return SharedBytes(nullptr, bytes); }
+  static SharedBytes own(ByteVector bytes) {
+    auto storage = std::make_shared<const ByteVector>(std::move(bytes));
+    const ByteSpan view(storage->data(), storage->size());
+    return SharedBytes(std::move(storage), view);
+  }
+  static SharedBytes share(std::shared_ptr<const void> owner, ByteSpan bytes) {
+    return SharedBytes(std::move(owner), bytes);
+  }
+
+  // A part of these bytes that keeps the same owner alive.
+  SharedBytes slice(std::size_t offset, std::size_t length) const {
+    return SharedBytes(owner_, view_.subspan(offset, length));
+  }
+
+  ByteSpan span() const { return view_; }
+  const std::uint8_t* data() const { return view_.data(); }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  auto begin() const { return view_.begin(); }
+  auto end() const { return view_.end(); }
+  ByteVector copy() const { return ByteVector(view_.begin(), view_.end()); }
+
+ private:
+  SharedBytes(std::shared_ptr<const void> owner, ByteSpan view)
+      : owner_(std::move(owner)), view_(view) {}
+
+  std::shared_ptr<const void> owner_;
+  ByteSpan view_;
+};
+
+inline std::string_view asText(ByteSpan bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+inline ByteSpan asBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+inline std::uint32_t readBigEndian32(ByteSpan bytes, std::size_t offset) {
+  return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
+         (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
+}
+
+inline void writeBigEndian32(std::uint8_t* out, std::uint32_t value) {
+  out[0] = static_cast<std::uint8_t>(value >> 24);
+  out[1] = static_cast<std::uint8_t>(value >> 16);
+  out[2] = static_cast<std::uint8_t>(value >> 8);
+  out[3] = static_cast<std::uint8_t>(value);
+}
+
+inline std::uint16_t readLittleEndian16(ByteSpan bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+inline std::uint32_t readLittleEndian32(ByteSpan bytes, std::size_t offset) {
+  return std::uint32_t{bytes[offset]} | (std::uint32_t{bytes[offset + 1]} << 8) |
+         (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
+}
+
+inline void writeLittleEndian16(std::uint8_t* out, std::uint16_t value) {
+  out[0] = static_cast<std::uint8_t>(value);
+  out[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void writeLittleEndian32(std::uint8_t* out, std::uint32_t value) {
+  out[0] = static_cast<std::uint8_t>(value);
+  out[1] = static_cast<std::uint8_t>(value >> 8);
+  out[2] = static_cast<std::uint8_t>(value >> 16);
+  out[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+}  // namespace common

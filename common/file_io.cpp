@@ -1,0 +1,69 @@
+#include "common/file_io.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace common {
+
+std::string systemErrorText(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] + 32);
+  }
+  return text;
+}
+
+Error pathError(std::string_view op, std::string_view path, int error) {
+  return Error{fmt::format("{} {}: {}", op, path, systemErrorText(error))};
+}
+
+Result<ByteVector> readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(pathError("open", path, errno));
+  struct stat info {};
+  ByteVector data;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    data.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(pathError("read", path, error));
+    }
+    if (got == 0) break;
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  ::close(fd);
+  return data;
+}
+
+Result<ByteVector> readAll(std::FILE* stream) {
+  ByteVector data;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
+    data.insert(data.end(), chunk, chunk + got);
+    if (got < sizeof chunk) {
+      if (std::ferror(stream)) return fail(systemErrorText(errno));
+      return data;
+    }
+  }
+}
+
+Status writeAll(std::FILE* stream, ByteSpan bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    return fail(fmt::format("write: {}", systemErrorText(errno)));
+  }
+  if (std::fflush(stream) != 0) return fail(fmt::format("write: {}", systemErrorText(errno)));
+  return {};
+}
+
+}  // namespace common

@@ -1,0 +1,179 @@
+#include "common/json_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/utf8.hpp"
+
+namespace common {
+
+void JsonWriter::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (levels_.empty()) return;
+  Level& level = levels_.back();
+  if (level.count++ > 0) out_.push_back(',');
+  newline(levels_.size());
+}
+
+void JsonWriter::newline(std::size_t depth) {
+  out_.push_back('\n');
+  out_.append(2 * depth, ' ');
+}
+
+void JsonWriter::beginObject() {
+  beforeValue();
+  out_.push_back('{');
+  levels_.push_back({true, 0});
+}
+
+void JsonWriter::beginArray() {
+  beforeValue();
+  out_.push_back('[');
+  levels_.push_back({false, 0});
+}
+
+void JsonWriter::end(char close) {
+  const Level level = levels_.back();
+  levels_.pop_back();
+  if (level.count > 0) newline(levels_.size());
+  out_.push_back(close);
+}
+
+void JsonWriter::endObject() { end('}'); }
+void JsonWriter::endArray() { end(']'); }
+
+void JsonWriter::key(std::string_view name) {
+  beforeValue();
+  out_ += jsonQuote(name);
+  out_ += ": ";
+  afterKey_ = true;
+}
+
+void JsonWriter::string(std::string_view value) {
+  beforeValue();
+  out_ += jsonQuote(value);
+}
+
+void JsonWriter::number(std::int64_t value) {
+  beforeValue();
+  out_ += std::to_string(value);
+}
+
+void JsonWriter::unsignedNumber(std::uint64_t value) {
+  beforeValue();
+  out_ += std::to_string(value);
+}
+
+void JsonWriter::float32(float value) {
+  beforeValue();
+  out_ += float32Text(value);
+}
+
+void JsonWriter::boolean(bool value) {
+  beforeValue();
+  out_ += value ? "true" : "false";
+}
+
+void JsonWriter::null() {
+  beforeValue();
+  out_ += "null";
+}
+
+void JsonWriter::bytes(ByteSpan value) {
+  beforeValue();
+  out_.push_back('"');
+  out_ += base64(value);
+  out_.push_back('"');
+}
+
+std::string JsonWriter::finish() {
+  std::string document = std::move(out_);
+  document.push_back('\n');
+  out_.clear();
+  levels_.clear();
+  afterKey_ = false;
+  return document;
+}
+
+std::string jsonQuote(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Rune rune = decodeRune(text, pos);
+    const char32_t c = rune.value;
+    if (!rune.valid) {
+      out += "\\ufffd";
+    } else if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+      out += "\\u00";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    } else if (c == 0x2028 || c == 0x2029) {
+      out += c == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(text.substr(pos, rune.size));
+    }
+    pos += rune.size;
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string base64(ByteSpan bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out.push_back(kAlphabet[(group >> 18) & 63]);
+    out.push_back(kAlphabet[(group >> 12) & 63]);
+    out.push_back(kAlphabet[(group >> 6) & 63]);
+    out.push_back(kAlphabet[group & 63]);
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    const std::uint32_t group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
+    out.push_back(kAlphabet[(group >> 18) & 63]);
+    out.push_back(kAlphabet[(group >> 12) & 63]);
+    out.push_back(rest == 2 ? kAlphabet[(group >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::string float32Text(float value) {
+  if (std::isnan(value) || std::isinf(value)) return "null";
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  // Plain notation for ordinary magnitudes, exponent notation for very small
+  // or very large ones (1e-07, 1e+21), as JSON readers everywhere expect.
+  const float magnitude = std::fabs(value);
+  char buffer[64];
+  const bool scientific = magnitude < 1e-6f || magnitude >= 1e21f;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    scientific ? std::chars_format::scientific
+                                               : std::chars_format::fixed);
+  std::string text(buffer, result.ptr);
+  if (scientific) {
+    // Shorten a two-digit exponent "e-07" to "e-7".
+    const auto e = text.find('e');
+    if (e != std::string::npos && e + 3 < text.size() && text[e + 2] == '0') text.erase(e + 2, 1);
+  }
+  return text;
+}
+
+}  // namespace common

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+
+namespace fedata {
+
+inline constexpr std::size_t kFixedSize = 960;
+inline constexpr std::size_t kTextCount = 41;
+inline constexpr std::uint8_t kMagic = 4;
+
+struct TextField {
+  std::string_view Name;
+  int Index;
+};
+
+// The 41 localized texts in offset-table order.
+extern const std::array<TextField, kTextCount> textFields;
+// The 33 field names stored in the fixed block, in listing order.
+extern const std::vector<std::string> scalarFields;
+// Rating category name -> number (acceleration 0 ... overall 4).
+extern const std::map<std::string, int, std::less<>> ratingCategories;
+
+// One car front-end record: the fixed block kept byte for byte and the texts.
+class File {
+ public:
+  std::array<std::uint8_t, kFixedSize> raw{};
+  std::array<std::string, kTextCount> texts;  // UTF-8
+
+  common::ByteVector Bytes() const;
+  // The text at index, or empty outside 0..40.
+  std::string Text(int index) const;
+
+  common::Result<std::string> Get(std::string_view name) const;
+  common::Status Set(std::string_view name, std::string_view value);
+
+  std::string CarID() const;
+  std::uint16_t Serial() const;
+  std::uint8_t CarClass() const;
+  std::string ClassName() const;
+  std::uint8_t PoliceFlag() const;
+  std::string PoliceName() const;
+  bool Bonus() const;
+  bool DLC() const;
+  bool Upgradable() const;
+  std::uint8_t Roof() const;
+  std::string RoofName() const;
+  std::uint8_t EngineLocation() const;
+  std::string EngineLocationName() const;
+  std::int32_t BasePrice() const;
+  std::int32_t UpgradePrice(int level) const;
+  std::uint8_t Rating(int category, int level) const;
+  std::string Manufacturer() const;
+  std::string CarName() const;
+  std::string PriceText() const;
+};
+
+common::Result<File> Parse(common::ByteSpan data);
+File New();
+std::string ClassName(std::uint8_t code);
+// scalarFields followed by the 41 text names in index order (74 names).
+std::vector<std::string> AllFields();
+std::vector<TextField> TextFields();
+
+std::string decodeLatin1(common::ByteSpan bytes);
+common::ByteVector encodeLatin1(std::string_view text);
+
+}  // namespace fedata

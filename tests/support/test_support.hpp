@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the real trakker binary with the given words, feeding stdinData on its
+// standard input, in the folder cwd (the test's folder when empty).
+RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdinData = {},
+                     const std::filesystem::path& cwd = {});
+
+// A fresh folder that is removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readText(const std::filesystem::path& path);
+void writeText(const std::filesystem::path& path, std::string_view bytes);
+
+// A BIGF archive in the canonical layout, built independently of the code under test.
+std::string makeArchive(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// Big-endian and little-endian words for hand-made fixtures.
+std::string be32(std::uint32_t value);
+std::string le16(std::uint16_t value);
+std::string le32(std::uint32_t value);
+
+}  // namespace testing_support

@@ -1,0 +1,125 @@
+#include "viv/viv.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/file_io.hpp"
+#include "common/quote.hpp"
+#include "common/utf8.hpp"
+
+namespace viv {
+
+using common::ByteVector;
+using common::SharedBytes;
+
+common::Result<File> Read(SharedBytes data) {
+  const common::ByteSpan bytes = data.span();
+  const std::size_t size = bytes.size();
+  if (size < 16) return common::failf("viv: file of {} bytes is too small for a header", size);
+  const std::string_view magic = common::asText(bytes.first(4));
+  if (magic != Magic) return common::failf("viv: bad magic {}, expected BIGF", common::quote(magic));
+  const auto count = static_cast<std::int32_t>(common::readBigEndian32(bytes, 8));
+  if (count < 0 || count > kMaxEntries) {
+    return common::failf("viv: implausible entry count {}", count);
+  }
+
+  File archive;
+  std::size_t position = 16;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (size - position < 8) return common::failf("viv: truncated directory entry {}", i);
+    const std::size_t nameStart = position + 8;
+    const auto* terminator = static_cast<const std::uint8_t*>(
+        std::memchr(bytes.data() + nameStart, 0, size - nameStart));
+    if (terminator == nullptr) {
+      return common::failf("viv: unterminated name in directory entry {}", i);
+    }
+    const std::size_t nameLength = static_cast<std::size_t>(terminator - bytes.data()) - nameStart;
+    std::string name(common::asText(bytes.subspan(nameStart, nameLength)));
+    const auto offset = static_cast<std::int32_t>(common::readBigEndian32(bytes, position));
+    const auto length = static_cast<std::int32_t>(common::readBigEndian32(bytes, position + 4));
+    if (offset < 0 || length < 0 || static_cast<std::size_t>(offset) > size ||
+        static_cast<std::size_t>(length) > size - static_cast<std::size_t>(offset)) {
+      return common::failf("viv: entry {} points outside the file (offset=0x{:X} length=0x{:X})",
+                           common::quote(name), offset, length);
+    }
+    // The first entry tells how many more can follow; later ones reuse the capacity.
+    if (i == 0) archive.Entries.reserve(std::min<std::size_t>(count, size / 9));
+    archive.Entries.push_back({std::move(name), data.slice(offset, length)});
+    position = nameStart + nameLength + 1;
+  }
+  return archive;
+}
+
+common::Result<File> ReadFile(const std::string& path) {
+  auto bytes = common::readFile(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto archive = Read(SharedBytes::own(std::move(*bytes)));
+  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
+  return archive;
+}
+
+std::optional<std::size_t> File::Find(std::string_view name) const {
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    if (common::equalFold(Entries[i].Name, name)) return i;
+  }
+  return std::nullopt;
+}
+
+bool File::Set(std::string_view name, SharedBytes data) {
+  const auto index = Find(name);
+  if (!index) return false;
+  Entries[*index].Data = std::move(data);
+  return true;
+}
+
+bool File::Add(std::string_view name, SharedBytes data) {
+  if (Find(name)) return false;
+  Entries.push_back({std::string(name), std::move(data)});
+  return true;
+}
+
+bool File::Remove(std::string_view name) {
+  const auto index = Find(name);
+  if (!index) return false;
+  Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(*index));
+  return true;
+}
+
+common::Result<ByteVector> File::Bytes() const {
+  std::uint64_t dataStart = 16;
+  std::uint64_t total = 0;
+  for (const Entry& entry : Entries) {
+    if (entry.Name.empty()) return common::fail("viv: entry with an empty name");
+    if (entry.Name.find('\0') != std::string::npos) {
+      return common::failf("viv: entry name {} contains a NUL byte", common::quote(entry.Name));
+    }
+    dataStart += entry.Name.size() + 9;
+    total += entry.Data.size();
+  }
+  total += dataStart;
+  // The header words are signed 32-bit: a larger archive could not be read back.
+  if (total > static_cast<std::uint64_t>(INT32_MAX)) {
+    return common::failf("viv: archive of {} bytes is too large (the format holds at most {})",
+                         total, INT32_MAX);
+  }
+
+  ByteVector out(total);
+  std::memcpy(out.data(), Magic.data(), 4);
+  common::writeBigEndian32(&out[4], static_cast<std::uint32_t>(total));
+  common::writeBigEndian32(&out[8], static_cast<std::uint32_t>(Entries.size()));
+  common::writeBigEndian32(&out[12], static_cast<std::uint32_t>(dataStart));
+  std::size_t position = 16;
+  std::size_t dataPosition = dataStart;
+  for (const Entry& entry : Entries) {
+    common::writeBigEndian32(&out[position], static_cast<std::uint32_t>(dataPosition));
+    common::writeBigEndian32(&out[position + 4], static_cast<std::uint32_t>(entry.Data.size()));
+    std::memcpy(&out[position + 8], entry.Name.data(), entry.Name.size());
+    out[position + 8 + entry.Name.size()] = 0;
+    if (!entry.Data.empty()) std::memcpy(&out[dataPosition], entry.Data.data(), entry.Data.size());
+    position += entry.Name.size() + 9;
+    dataPosition += entry.Data.size();
+  }
+  return out;
+}
+
+}  // namespace viv
