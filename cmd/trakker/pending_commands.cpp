@@ -8,12 +8,6 @@ common::Status resourceCommand(const std::string& format, const Words&) {
   return common::failf("{} commands are not available in this version of trakker", format);
 }
 
-common::Status serialsCommand(const Words&) {
-  return common::fail("serials is not available in this version of trakker");
-}
 
-common::Status fedataCommand(const Words&) {
-  return common::fail("fedata commands are not available in this version of trakker");
-}
 
 }  // namespace trakker

@@ -1,0 +1,186 @@
+#include <fmt/format.h>
+
+#include <map>
+
+#include "cmd/trakker/commands.hpp"
+#include "cmd/trakker/console.hpp"
+#include "cmd/trakker/fedata_commands.hpp"
+#include "cmd/trakker/fedata_targets.hpp"
+#include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/output.hpp"
+#include "common/json_writer.hpp"
+#include "common/quote.hpp"
+
+namespace trakker {
+
+namespace {
+
+constexpr const char* kLangHelp = "fedata language extension or all (default: first available)";
+
+common::Status fedataCreate(const Words& args) {
+  FlagSet flags("fedata create");
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() % 2 == 0) {
+    return common::fail("usage: trakker fedata create OUTPUT [FIELD VALUE ...]");
+  }
+  fedata::File record = fedata::New();
+  for (std::size_t i = 1; i + 1 < positional->size(); i += 2) {
+    if (auto set = record.Set((*positional)[i], (*positional)[i + 1]); !set) return set;
+  }
+  const std::string& output = (*positional)[0];
+  if (auto written = writeFileAtomic(output, record.Bytes()); !written) return written;
+  return writeStdout(
+      fmt::format("created {} ({} field(s) set)\n", output, (positional->size() - 1) / 2));
+}
+
+void writeFedataJSON(common::JsonWriter& writer, const target& record) {
+  const fedata::File& file = record.file;
+  writer.beginObject();
+  if (!record.entry.empty()) {
+    writer.key("entry");
+    writer.string(record.entry);
+  }
+  writer.key("car_id"), writer.string(file.CarID());
+  writer.key("serial"), writer.unsignedNumber(file.Serial());
+  writer.key("name"), writer.string(file.CarName());
+  writer.key("class"), writer.string(file.ClassName());
+  writer.key("class_raw"), writer.unsignedNumber(file.CarClass());
+  writer.key("police"), writer.string(file.PoliceName());
+  writer.key("police_flag"), writer.unsignedNumber(file.PoliceFlag());
+  writer.key("bonus"), writer.boolean(file.Bonus());
+  writer.key("upgradable"), writer.boolean(file.Upgradable());
+  writer.key("dlc"), writer.boolean(file.DLC());
+  writer.key("roof"), writer.string(file.RoofName());
+  writer.key("roof_raw"), writer.unsignedNumber(file.Roof());
+  writer.key("engine_location"), writer.string(file.EngineLocationName());
+  writer.key("price"), writer.number(file.BasePrice());
+  for (int level = 1; level <= 3; ++level) {
+    writer.key(fmt::format("upgrade_{}_price", level));
+    writer.number(file.UpgradePrice(level));
+  }
+
+  std::map<std::string, int> ratings;
+  for (const auto& [category, number] : fedata::ratingCategories) {
+    ratings["rating_" + category] = file.Rating(number, 0);
+    for (int level = 1; level <= 3; ++level) {
+      ratings[fmt::format("rating_{}_{}", category, level)] = file.Rating(number, level);
+    }
+  }
+  writer.key("ratings");
+  writer.beginObject();
+  for (const auto& [name, value] : ratings) writer.key(name), writer.number(value);
+  writer.endObject();
+
+  std::map<std::string, std::string> texts;
+  for (const fedata::TextField& field : fedata::TextFields()) {
+    texts[std::string(field.Name)] = file.Text(field.Index);
+  }
+  writer.key("text");
+  writer.beginObject();
+  for (const auto& [name, value] : texts) writer.key(name), writer.string(value);
+  writer.endObject();
+  writer.endObject();
+}
+
+common::Status printFedata(const target& record) {
+  std::string out;
+  if (record.archive) out += fmt::format("entry: {}\n", record.entry);
+  for (const std::string& name : fedata::AllFields()) {
+    const auto value = record.file.Get(name);
+    if (!value) return std::unexpected(value.error());
+    out += fmt::format("{:<22} {}\n", name + ":", cleanCell(*value));
+  }
+  return writeStdout(out);
+}
+
+common::Status fedataShow(const Words& args) {
+  FlagSet flags("fedata show");
+  const bool& json = flags.boolean("json", false, "write the fields as JSON");
+  const std::string& entry =
+      flags.text("entry", "", "read this VIV entry instead of the first fedata entry");
+  const std::string& lang = flags.text("lang", "", kLangHelp);
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 1) {
+    return common::fail(
+        "usage: trakker fedata show [-json] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
+  }
+  const auto targets = loadTargets((*positional)[0], entry, lang);
+  if (!targets) return std::unexpected(targets.error());
+
+  if (json) {
+    common::JsonWriter writer;
+    if (targets->size() == 1) {
+      writeFedataJSON(writer, targets->front());
+    } else {
+      writer.beginArray();
+      for (const target& record : *targets) writeFedataJSON(writer, record);
+      writer.endArray();
+    }
+    return writeJSON(writer.finish());
+  }
+  for (std::size_t i = 0; i < targets->size(); ++i) {
+    if (i > 0) {
+      if (auto blank = writeStdout("\n"); !blank) return blank;
+    }
+    if (auto printed = printFedata((*targets)[i]); !printed) return printed;
+  }
+  return {};
+}
+
+common::Status fedataSet(const Words& args) {
+  FlagSet flags("fedata set");
+  const std::string& output =
+      flags.text("o", "", "write the result to this file instead of overwriting the input");
+  const std::string& entry =
+      flags.text("entry", "", "edit this VIV entry instead of the first fedata entry");
+  const std::string& lang = flags.text("lang", "", kLangHelp);
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() < 3 || positional->size() % 2 == 0) {
+    return common::fail(
+        "usage: trakker fedata set [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA "
+        "FIELD VALUE [FIELD VALUE ...]");
+  }
+  const std::string& input = (*positional)[0];
+  auto targets = loadTargets(input, entry, lang);
+  if (!targets) return std::unexpected(targets.error());
+  for (target& record : *targets) {
+    for (std::size_t i = 1; i + 1 < positional->size(); i += 2) {
+      if (auto set = record.file.Set((*positional)[i], (*positional)[i + 1]); !set) return set;
+    }
+  }
+  const std::string& destination = output.empty() ? input : output;
+  if (auto saved = saveTargets(*targets, destination); !saved) return saved;
+  const std::size_t pairs = (positional->size() - 1) / 2;
+  if (targets->size() == 1) {
+    return writeStdout(fmt::format("updated {} field(s) in {}\n", pairs, destination));
+  }
+  return writeStdout(fmt::format("updated {} field(s) in {} entries in {}\n", pairs,
+                                 targets->size(), destination));
+}
+
+common::Status fedataFields(const Words& args) {
+  if (!args.empty()) return common::fail("usage: trakker fedata fields");
+  std::string out;
+  for (const std::string& name : fedata::AllFields()) out += name + "\n";
+  return writeStdout(out);
+}
+
+}  // namespace
+
+common::Status fedataCommand(const Words& args) {
+  if (args.empty()) return common::fail("usage: trakker fedata create|show|set|export|import|fields ...");
+  const std::string& word = args[0];
+  const Words rest(args.begin() + 1, args.end());
+  if (word == "create") return fedataCreate(rest);
+  if (word == "show") return fedataShow(rest);
+  if (word == "set") return fedataSet(rest);
+  if (word == "export") return fedataExport(rest);
+  if (word == "import") return fedataImport(rest);
+  if (word == "fields") return fedataFields(rest);
+  return common::failf("unknown fedata command {}; run trakker help", common::quote(word));
+}
+
+}  // namespace trakker

@@ -1,0 +1,256 @@
+#include <fmt/format.h>
+
+#include <map>
+
+#include "carviv/carviv.hpp"
+#include "cmd/trakker/fedata_commands.hpp"
+#include "cmd/trakker/fedata_targets.hpp"
+#include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/import_json.hpp"
+#include "cmd/trakker/output.hpp"
+#include "common/file_io.hpp"
+#include "common/json_writer.hpp"
+#include "common/quote.hpp"
+#include "common/utf8.hpp"
+
+namespace trakker {
+
+namespace {
+
+constexpr const char* kLangHelp = "fedata language extension or all (default: first available)";
+
+// One record's fields as flat text.
+struct exportedFedata {
+  std::string Entry;
+  std::map<std::string, std::string> Fields;
+
+  void MarshalJSON(common::JsonWriter& writer) const {
+    writer.beginObject();
+    if (!Entry.empty()) {
+      writer.key("entry");
+      writer.string(Entry);
+    }
+    for (const std::string& name : fedata::AllFields()) {
+      writer.key(name);
+      const auto it = Fields.find(name);
+      writer.string(it == Fields.end() ? "" : it->second);
+    }
+    writer.endObject();
+  }
+};
+
+common::Result<exportedFedata> newExportedFedata(const target& record) {
+  exportedFedata exported;
+  if (record.archive) exported.Entry = record.entry;
+  for (const std::string& name : fedata::AllFields()) {
+    auto value = record.file.Get(name);
+    if (!value) return std::unexpected(value.error());
+    exported.Fields[name] = std::move(*value);
+  }
+  return exported;
+}
+
+std::string entryWord(std::size_t count) { return count == 1 ? "entry" : "entries"; }
+
+bool sameEntryName(std::string_view left, std::string_view right) {
+  return common::equalFold(left, right) ||
+         common::equalFold(carviv::baseName(left), carviv::baseName(right));
+}
+
+}  // namespace
+
+common::Status fedataExport(const Words& args) {
+  FlagSet flags("fedata export");
+  const std::string& output = flags.text("o", "", "write the JSON to this file instead of stdout");
+  const std::string& entry =
+      flags.text("entry", "", "export this VIV entry instead of the first fedata entry");
+  const std::string& lang = flags.text("lang", "", kLangHelp);
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 1) {
+    return common::fail(
+        "usage: trakker fedata export [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
+  }
+  const auto targets = loadTargets((*positional)[0], entry, lang);
+  if (!targets) return std::unexpected(targets.error());
+
+  std::vector<exportedFedata> exported;
+  for (const target& record : *targets) {
+    auto fields = newExportedFedata(record);
+    if (!fields) return std::unexpected(fields.error());
+    exported.push_back(std::move(*fields));
+  }
+  common::JsonWriter writer;
+  if (meansAllLanguages(lang) || exported.size() > 1) {
+    writer.beginArray();
+    for (const exportedFedata& record : exported) record.MarshalJSON(writer);
+    writer.endArray();
+  } else {
+    exported.front().MarshalJSON(writer);
+  }
+  const std::string document = writer.finish();
+  if (output.empty()) return writeJSON(document);
+  if (auto written = writeFileAtomic(output, document); !written) return written;
+  return writeStdout(fmt::format("exported {} fedata {} to {}\n", exported.size(),
+                                 entryWord(exported.size()), output));
+}
+
+namespace {
+
+common::Result<common::ByteVector> readImportJSON(const Words& positional) {
+  if (positional.size() == 2 && positional[1] != "-") return common::readFile(positional[1]);
+  auto bytes = common::readAll(stdin);
+  if (!bytes) return std::unexpected(common::wrap("reading JSON from stdin", bytes.error()));
+  return bytes;
+}
+
+common::Result<std::string> exportedValueText(const std::string& name, const JsonMember& value) {
+  switch (value.kind) {
+    case JsonKind::string:
+    case JsonKind::number:
+      return value.text;
+    case JsonKind::boolean:
+      return std::string(value.text == "true" ? "yes" : "no");
+    default:
+      return common::failf("field {} must be a string, number or boolean", common::quote(name));
+  }
+}
+
+common::Result<exportedFedata> decodeExportedObject(const JsonObject& object) {
+  exportedFedata decoded;
+  for (const auto& [name, value] : object.members) {
+    if (name == "entry") {
+      if (value.kind != JsonKind::string) return common::fail("\"entry\" must be a string");
+      decoded.Entry = value.text;
+      continue;
+    }
+    auto text = exportedValueText(name, value);
+    if (!text) return std::unexpected(text.error());
+    decoded.Fields[name] = std::move(*text);
+  }
+  return decoded;
+}
+
+struct DecodedImport {
+  std::vector<exportedFedata> records;
+  bool isArray = false;
+};
+
+common::Result<DecodedImport> decodeExportedFedata(common::ByteSpan bytes) {
+  const auto document = readFirstJsonValue(bytes);
+  if (!document) return std::unexpected(document.error());
+  DecodedImport decoded;
+  if (document->kind == JsonKind::array) {
+    if (document->elements.empty()) return common::fail("JSON array is empty");
+    decoded.isArray = true;
+    for (std::size_t i = 0; i < document->elements.size(); ++i) {
+      const auto& [kind, object] = document->elements[i];
+      if (kind != JsonKind::object) return common::failf("JSON entry {} must be an object", i);
+      auto record = decodeExportedObject(object);
+      if (!record) return std::unexpected(common::wrap(fmt::format("JSON entry {}", i), record.error()));
+      decoded.records.push_back(std::move(*record));
+    }
+    return decoded;
+  }
+  if (document->kind == JsonKind::object) {
+    auto record = decodeExportedObject(document->object);
+    if (!record) return std::unexpected(record.error());
+    decoded.records.push_back(std::move(*record));
+    return decoded;
+  }
+  return common::fail("JSON must be an object or an array of objects");
+}
+
+// Sets the fields in ascending byte order of their names.
+common::Result<std::size_t> applyFields(fedata::File& record,
+                                        const std::map<std::string, std::string>& fields) {
+  for (const auto& [name, value] : fields) {
+    if (auto set = record.Set(name, value); !set) return std::unexpected(set.error());
+  }
+  return fields.size();
+}
+
+common::Result<std::size_t> applyImportedFedata(std::vector<target>& targets,
+                                                const DecodedImport& imported, bool all) {
+  std::size_t count = 0;
+  if (all && imported.isArray) {
+    std::map<std::string, target*> byBaseName;
+    for (target& record : targets) {
+      byBaseName.try_emplace(common::toLower(carviv::baseName(record.entry)), &record);
+    }
+    for (std::size_t i = 0; i < imported.records.size(); ++i) {
+      const exportedFedata& object = imported.records[i];
+      if (object.Entry.empty()) {
+        return common::failf(
+            "JSON entry {} needs an \"entry\" name when importing several languages", i);
+      }
+      const auto it = byBaseName.find(common::toLower(carviv::baseName(object.Entry)));
+      if (it == byBaseName.end()) {
+        return common::failf("JSON entry {} is not a fedata language entry of the archive",
+                             common::quote(object.Entry));
+      }
+      const auto applied = applyFields(it->second->file, object.Fields);
+      if (!applied) return applied;
+      count += *applied;
+    }
+    return count;
+  }
+  if (all) {
+    for (target& record : targets) {
+      const auto applied = applyFields(record.file, imported.records.front().Fields);
+      if (!applied) return applied;
+      count += *applied;
+    }
+    return count;
+  }
+  const exportedFedata& object = imported.records.front();
+  target& record = targets.front();
+  if (!object.Entry.empty() && !sameEntryName(object.Entry, record.entry)) {
+    return common::failf("JSON entry {} does not match the selected entry {}",
+                         common::quote(object.Entry), common::quote(record.entry));
+  }
+  return applyFields(record.file, object.Fields);
+}
+
+}  // namespace
+
+common::Status fedataImport(const Words& args) {
+  FlagSet flags("fedata import");
+  const std::string& output =
+      flags.text("o", "", "write the result to this file instead of overwriting the input");
+  const std::string& entry =
+      flags.text("entry", "", "edit this VIV entry instead of the first fedata entry");
+  const std::string& lang = flags.text("lang", "", kLangHelp);
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->empty() || positional->size() > 2) {
+    return common::fail(
+        "usage: trakker fedata import [-o OUTPUT] [-entry NAME] [-lang EXT|all] "
+        "INPUT.VIV|FEDATA [JSON]");
+  }
+  const auto json = readImportJSON(*positional);
+  if (!json) return std::unexpected(json.error());
+  const auto imported = decodeExportedFedata(*json);
+  if (!imported) return std::unexpected(imported.error());
+
+  bool all = meansAllLanguages(lang);
+  std::string language = lang;
+  if (imported->isArray && !all) {
+    if (!entry.empty() || !lang.empty()) {
+      return common::fail("a JSON array of entries cannot be combined with -entry or -lang EXT");
+    }
+    all = true;
+    language = "all";
+  }
+  const std::string& input = (*positional)[0];
+  auto targets = loadTargets(input, entry, language);
+  if (!targets) return std::unexpected(targets.error());
+  const auto count = applyImportedFedata(*targets, *imported, all);
+  if (!count) return std::unexpected(count.error());
+  const std::string& destination = output.empty() ? input : output;
+  if (auto saved = saveTargets(*targets, destination); !saved) return saved;
+  return writeStdout(fmt::format("imported {} field(s) into {} fedata {} in {}\n", *count,
+                                 targets->size(), entryWord(targets->size()), destination));
+}
+
+}  // namespace trakker

@@ -1,0 +1,126 @@
+#include "cmd/trakker/fedata_targets.hpp"
+
+#include <fmt/format.h>
+
+#include "carviv/carviv.hpp"
+#include "cmd/trakker/output.hpp"
+#include "common/file_io.hpp"
+#include "common/quote.hpp"
+#include "common/utf8.hpp"
+
+namespace trakker {
+
+bool isArchive(common::ByteSpan bytes) {
+  return bytes.size() >= 4 && common::asText(bytes.first(4)) == viv::Magic;
+}
+
+bool meansAllLanguages(std::string_view lang) { return common::equalFold(lang, "all"); }
+
+namespace {
+
+common::Result<std::shared_ptr<viv::File>> parseArchive(const std::string& path,
+                                                        common::ByteVector bytes) {
+  auto archive = viv::Read(common::SharedBytes::own(std::move(bytes)));
+  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
+  return std::make_shared<viv::File>(std::move(*archive));
+}
+
+// The record of the chosen entry of an archive.
+common::Result<target> archiveTarget(const std::string& path,
+                                     const std::shared_ptr<viv::File>& archive,
+                                     std::string_view entry, std::string_view lang) {
+  const auto found = carviv::FindFedata(*archive, entry, lang);
+  if (!found) return std::unexpected(common::wrap(path, found.error()));
+  auto record = fedata::Parse(found->data.span());
+  if (!record) return std::unexpected(common::wrapEntry(path, found->name, record.error()));
+  return target{path, archive, found->name, std::move(*record)};
+}
+
+}  // namespace
+
+common::Result<target> loadTarget(const std::string& path, std::string_view entry,
+                                  std::string_view lang) {
+  auto bytes = common::readFile(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (isArchive(*bytes)) {
+    const auto archive = parseArchive(path, std::move(*bytes));
+    if (!archive) return std::unexpected(archive.error());
+    return archiveTarget(path, *archive, entry, lang);
+  }
+  if (!entry.empty() || !lang.empty()) {
+    return common::failf("{} is not a VIV archive; -entry and -lang require one", path);
+  }
+  auto record = fedata::Parse(*bytes);
+  if (!record) return std::unexpected(common::wrap(path, record.error()));
+  return target{path, nullptr, "", std::move(*record)};
+}
+
+common::Result<std::vector<target>> loadTargets(const std::string& path, std::string_view entry,
+                                                std::string_view lang) {
+  const bool all = meansAllLanguages(lang);
+  if (!entry.empty() && all) return common::fail("-entry cannot be combined with -lang all");
+  if (!all) {
+    auto single = loadTarget(path, entry, lang);
+    if (!single) return std::unexpected(single.error());
+    std::vector<target> targets;
+    targets.push_back(std::move(*single));
+    return targets;
+  }
+
+  auto bytes = common::readFile(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!isArchive(*bytes)) return common::failf("{} is not a VIV archive; -lang all requires one", path);
+  const auto archive = parseArchive(path, std::move(*bytes));
+  if (!archive) return std::unexpected(archive.error());
+  const std::vector<std::string> names = carviv::FindFedataLanguages(**archive);
+  if (names.empty()) {
+    std::string languages;
+    for (const std::string_view language : carviv::Languages) {
+      languages += languages.empty() ? "" : ", ";
+      languages += language;
+    }
+    return common::failf("{}: no fedata language entries found (looked for {})", path, languages);
+  }
+  std::vector<target> targets;
+  for (const std::string& name : names) {
+    auto loaded = archiveTarget(path, *archive, name, "");
+    if (!loaded) return std::unexpected(loaded.error());
+    targets.push_back(std::move(*loaded));
+  }
+  return targets;
+}
+
+namespace {
+
+// Puts the target's serialised record back into its archive.
+common::Status storeInArchive(const target& record) {
+  if (!record.archive->Set(record.entry, common::SharedBytes::own(record.file.Bytes()))) {
+    return common::failf("entry {} disappeared from {}", common::quote(record.entry), record.path);
+  }
+  return {};
+}
+
+common::Status writeArchive(const viv::File& archive, const std::string& output) {
+  const auto bytes = archive.Bytes();
+  if (!bytes) return std::unexpected(bytes.error());
+  return writeFileAtomic(output, *bytes);
+}
+
+}  // namespace
+
+common::Status target::save(const std::string& output) const {
+  if (!archive) return writeFileAtomic(output, file.Bytes());
+  if (auto stored = storeInArchive(*this); !stored) return stored;
+  return writeArchive(*archive, output);
+}
+
+common::Status saveTargets(const std::vector<target>& targets, const std::string& output) {
+  if (targets.empty()) return {};
+  if (targets.size() == 1) return targets.front().save(output);
+  for (const target& record : targets) {
+    if (auto stored = storeInArchive(record); !stored) return stored;
+  }
+  return writeArchive(*targets.front().archive, output);
+}
+
+}  // namespace trakker

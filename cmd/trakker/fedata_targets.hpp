@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+#include "fedata/fedata.hpp"
+#include "viv/viv.hpp"
+
+namespace trakker {
+
+// One fedata record being worked on, inside an archive or as a loose file.
+struct target {
+  std::string path;
+  // Shared by every target loaded from the same archive; null for a loose file.
+  std::shared_ptr<viv::File> archive;
+  // The record's stored entry name; empty for a loose file.
+  std::string entry;
+  fedata::File file;
+
+  common::Status save(const std::string& output) const;
+};
+
+// An input is an archive exactly when it begins with the archive magic.
+bool isArchive(common::ByteSpan bytes);
+bool meansAllLanguages(std::string_view lang);
+
+common::Result<target> loadTarget(const std::string& path, std::string_view entry,
+                                  std::string_view lang);
+common::Result<std::vector<target>> loadTargets(const std::string& path, std::string_view entry,
+                                                std::string_view lang);
+// Writes all targets, which come from one archive, in one write.
+common::Status saveTargets(const std::vector<target>& targets, const std::string& output);
+
+}  // namespace trakker

@@ -1,0 +1,156 @@
+#include "cmd/trakker/import_json.hpp"
+
+#include <iterator>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace trakker {
+
+namespace {
+
+// Walks the input for the JSON reader and remembers how far it has read, so
+// that an integer's literal text can be recovered from the input itself.
+class TrackingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TrackingIterator() = default;
+  TrackingIterator(const char* position, const char** furthest)
+      : position_(position), furthest_(furthest) {}
+  reference operator*() const { return *position_; }
+  TrackingIterator& operator++() {
+    ++position_;
+    if (furthest_ != nullptr && position_ > *furthest_) *furthest_ = position_;
+    return *this;
+  }
+  TrackingIterator operator++(int) {
+    TrackingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const TrackingIterator& other) const { return position_ == other.position_; }
+
+ private:
+  const char* position_ = nullptr;
+  const char** furthest_ = nullptr;
+};
+
+bool isNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Builds the document from the reader's events. Only the top level, array
+// elements and their members are kept; anything nested deeper is only counted.
+class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  DocumentBuilder(std::string_view input, const char** furthest)
+      : input_(input), furthest_(furthest) {}
+
+  JsonDocument document;
+  std::string error;
+
+  bool null() override { return scalar(JsonKind::null, ""); }
+  bool boolean(bool value) override { return scalar(JsonKind::boolean, value ? "true" : "false"); }
+  bool number_integer(number_integer_t) override { return scalar(JsonKind::number, integerText()); }
+  bool number_unsigned(number_unsigned_t) override {
+    return scalar(JsonKind::number, integerText());
+  }
+  bool number_float(number_float_t, const string_t& literal) override {
+    return scalar(JsonKind::number, literal);
+  }
+  bool string(string_t& value) override { return scalar(JsonKind::string, value); }
+  bool binary(binary_t&) override { return scalar(JsonKind::string, ""); }
+  bool start_object(std::size_t) override { return open(JsonKind::object); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(JsonKind::array); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    if (depth_ == objectDepth()) key_ = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& problem) override {
+    error = problem.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    if (const auto tag = error.find("] "); error.starts_with("[json.") && tag != std::string::npos) {
+      error.erase(0, tag + 2);
+    }
+    return false;
+  }
+
+ private:
+  // The depth at which the members that matter live: 1 for a top-level
+  // object, 2 for objects inside a top-level array.
+  int objectDepth() const { return document.kind == JsonKind::array ? 2 : 1; }
+
+  JsonObject* currentObject() {
+    if (document.kind == JsonKind::object) return &document.object;
+    if (document.kind == JsonKind::array && !document.elements.empty() &&
+        document.elements.back().first == JsonKind::object) {
+      return &document.elements.back().second;
+    }
+    return nullptr;
+  }
+
+  bool scalar(JsonKind kind, std::string text) {
+    if (depth_ == 0) {
+      document.kind = kind;
+    } else if (depth_ == 1 && document.kind == JsonKind::array) {
+      document.elements.push_back({kind, {}});
+    } else if (depth_ == objectDepth()) {
+      if (JsonObject* object = currentObject()) object->members[key_] = {kind, std::move(text)};
+    }
+    return true;
+  }
+
+  bool open(JsonKind kind) {
+    scalar(kind, "");
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  // The input has been read one character past the number (or to its end).
+  std::string integerText() const {
+    std::size_t end = static_cast<std::size_t>(*furthest_ - input_.data());
+    if (end > 0 && !isNumberChar(input_[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && isNumberChar(input_[start - 1])) --start;
+    return std::string(input_.substr(start, end - start));
+  }
+
+  std::string_view input_;
+  const char** furthest_;
+  int depth_ = 0;
+  std::string key_;
+};
+
+}  // namespace
+
+common::Result<JsonDocument> readFirstJsonValue(common::ByteSpan bytes) {
+  const std::string_view input = common::asText(bytes);
+  const char* furthest = input.data();
+  DocumentBuilder builder(input, &furthest);
+  const TrackingIterator first(input.data(), &furthest);
+  const TrackingIterator last(input.data() + input.size(), nullptr);
+  bool parsed = false;
+  try {
+    parsed = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
+                                       /*strict=*/false);
+  } catch (const std::exception& problem) {
+    return common::failf("invalid JSON: {}", problem.what());
+  }
+  if (!parsed) return common::failf("invalid JSON: {}", builder.error);
+  return std::move(builder.document);
+}
+
+}  // namespace trakker

@@ -1,0 +1,171 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "carviv/carviv.hpp"
+#include "cmd/trakker/commands.hpp"
+#include "cmd/trakker/console.hpp"
+#include "cmd/trakker/fedata_targets.hpp"
+#include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/output.hpp"
+#include "common/json_writer.hpp"
+#include "common/quote.hpp"
+
+namespace trakker {
+
+namespace {
+
+const std::vector<std::string> defaultCarsDirs = {"./DATA/CARS", "./SAVEDATA/CARS"};
+
+std::string join(const std::vector<std::string>& words, std::string_view separator) {
+  std::string joined;
+  for (const std::string& word : words) {
+    if (!joined.empty()) joined += separator;
+    joined += word;
+  }
+  return joined;
+}
+
+void warn(const std::string& message) {
+  std::fflush(stdout);
+  fmt::print(stderr, "warning: {}\n", message);
+}
+
+common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang) {
+  std::vector<carviv::Info> cars;
+  std::optional<common::Error> firstError;
+  for (const std::string& folder : defaultCarsDirs) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) continue;
+    auto scanned = carviv::Scan(folder, lang);
+    if (!scanned) {
+      warn(scanned.error().message);
+      if (!firstError) firstError = scanned.error();
+      continue;
+    }
+    cars.insert(cars.end(), scanned->begin(), scanned->end());
+  }
+  if (!cars.empty()) return cars;
+  if (firstError) return std::unexpected(*firstError);
+  return common::failf("no car folder found; looked for {}", join(defaultCarsDirs, ", "));
+}
+
+// Folder names of a group, sorted by byte order.
+std::string groupFolders(const std::vector<const carviv::Info*>& group) {
+  std::vector<std::string> folders;
+  for (const carviv::Info* car : group) folders.push_back(car->Folder);
+  std::sort(folders.begin(), folders.end());
+  return join(folders, ", ");
+}
+
+void warnSerials(const std::vector<carviv::Info>& cars, bool check) {
+  if (!check) return;
+  std::map<std::uint16_t, std::vector<const carviv::Info*>> bySerial;
+  std::map<std::string, std::vector<const carviv::Info*>> byCarID;
+  std::map<std::string, std::vector<const carviv::Info*>> byName;
+  for (const carviv::Info& car : cars) {
+    bySerial[car.Serial].push_back(&car);
+    byCarID[carviv::duplicateCarIDKey(car)].push_back(&car);
+    byName[carviv::duplicateNameKey(car)].push_back(&car);
+  }
+  for (const auto& [serial, group] : bySerial) {
+    if (group.size() > 1) warn(fmt::format("serial {} is used by {}", serial, groupFolders(group)));
+  }
+  for (const carviv::Info& car : cars) {
+    if (car.Serial == 0) warn(fmt::format("{} has serial 0", car.Folder));
+  }
+  for (const auto& [key, group] : byCarID) {
+    if (group.size() > 1) {
+      warn(fmt::format("{} share the car ID {}", groupFolders(group),
+                       common::quote(group.front()->CarID)));
+    }
+  }
+  for (const auto& [key, group] : byName) {
+    if (group.size() > 1) {
+      const std::string className = key.substr(key.find('\0') + 1);
+      warn(fmt::format("{} share the name {} (class {})", groupFolders(group),
+                       common::quote(group.front()->Name), className));
+    }
+  }
+}
+
+bool hasDuplicate(const carviv::Info& car, std::string_view kind) {
+  return std::find(car.Duplicates.begin(), car.Duplicates.end(), kind) != car.Duplicates.end();
+}
+
+tableCell markedCell(std::string text, const carviv::Info& car, std::string_view kind) {
+  return {std::move(text), hasDuplicate(car, kind) ? std::string(kind) : std::string()};
+}
+
+void printCarTable(const std::vector<carviv::Info>& cars, bool check, bool color) {
+  std::vector<std::string> headers = {"FOLDER", "CAR_ID", "SERIAL", "CLASS", "POLICE",
+                                      "BONUS",  "UPGRADABLE", "PRICE", "MAKER", "NAME"};
+  if (check) headers.push_back("DUPLICATES");
+  std::vector<std::vector<tableCell>> rows;
+  for (const carviv::Info& car : cars) {
+    std::vector<tableCell> row = {
+        {cleanCell(car.Folder), ""},
+        markedCell(cleanCell(car.CarID), car, "car_id"),
+        markedCell(std::to_string(car.Serial), car, "serial"),
+        {car.Class, ""},
+        {car.Police, ""},
+        {yesNo(car.Bonus), ""},
+        {yesNo(car.Upgradable), ""},
+        {std::to_string(car.Price), ""},
+        {cleanCell(car.Manufacturer), ""},
+        markedCell(cleanCell(car.Name), car, "name"),
+    };
+    if (check) row.push_back({join(car.Duplicates, ","), ""});
+    rows.push_back(std::move(row));
+  }
+  printTable(headers, rows, {2, 7}, color);
+}
+
+}  // namespace
+
+common::Status serialsCommand(const Words& args) {
+  FlagSet flags("serials");
+  const bool& json = flags.boolean("json", false, "write the list as JSON");
+  const std::string& lang =
+      flags.text("lang", "", "fedata language extension to read (default: first available)");
+  const std::string& sort =
+      flags.text("sort", "serial", "sort column: " + join(carviv::SortColumns(), ", "));
+  const bool& checkOn = flags.boolean(
+      "check", true, "check for duplicate serial numbers and name plus class pairs (default true)");
+  const bool& checkOff = flags.boolean("check-off", false, "disable duplicate checking");
+  const std::string& colorMode =
+      flags.text("color", "auto", "colorize duplicate cells: auto, always or never");
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() > 1) {
+    return common::fail(
+        "usage: trakker serials [-json] [-lang EXT] [-sort COLUMN] [-check] [-check-off] "
+        "[-color MODE] [DIR]");
+  }
+  if (meansAllLanguages(lang)) {
+    return common::fail(
+        "-lang all is only supported by fedata show and fedata set; serials reads one "
+        "localization per car");
+  }
+  const auto color = resolveColor(colorMode);
+  if (!color) return std::unexpected(color.error());
+
+  auto cars = positional->empty() ? scanDefaultCars(lang) : carviv::Scan((*positional)[0], lang);
+  if (!cars) return std::unexpected(cars.error());
+  if (auto sorted = carviv::SortBy(*cars, sort); !sorted) return sorted;
+  const bool check = checkOn && !checkOff;
+  if (check) carviv::MarkDuplicates(*cars);
+  warnSerials(*cars, check);
+
+  if (json) {
+    common::JsonWriter writer;
+    carviv::WriteJSON(writer, *cars);
+    return writeJSON(writer.finish());
+  }
+  printCarTable(*cars, check, *color);
+  return {};
+}
+
+}  // namespace trakker

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs what trakker needs from Debian's packages, builds it and runs it.
+#   ./setup.sh demo    build a release and run it on the bundled demo installation
+#   ./setup.sh test    build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   ./setup.sh bench   build a release with the benchmarks and run them
+#   ./setup.sh build   only install and build the release
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
+  libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev)
+
+install_packages() {
+  local missing=() package
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build_release() {
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAKKER_TESTS=OFF "$@" >/dev/null
+  cmake --build build/release -j "$jobs"
+}
+
+mode=${1:-demo}
+install_packages
+case "$mode" in
+  build)
+    build_release
+    ;;
+  demo)
+    build_release
+    trakker=$PWD/build/release/cmd/trakker/trakker
+    demo/make_demo.sh "$trakker" build/demo
+    demo/show_demo.sh "$trakker" build/demo
+    ;;
+  test)
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_SANITIZE=ON >/dev/null
+    cmake --build build/test -j "$jobs"
+    cd build/test
+    ctest --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    build_release -DTRAKKER_BENCHMARKS=ON
+    for benchmark in build/release/bench/*_bench; do "$benchmark"; done
+    ;;
+  *)
+    echo "usage: ./setup.sh [demo|test|bench|build]" >&2
+    exit 2
+    ;;
+esac
