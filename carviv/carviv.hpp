@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+#include "common/json_writer.hpp"
+#include "viv/viv.hpp"
+
+namespace carviv {
+
+// Language extensions of fedata entries ("fedata." + extension), most preferred first.
+inline constexpr std::array<std::string_view, 7> Languages = {"eng", "bri", "fre", "ger",
+                                                              "ita", "spa", "swe"};
+
+// One car of the catalogue, filled from the fedata record of its archive.
+struct Info {
+  std::string Folder;  // name of the folder holding the archive
+  std::string Viv;     // path of the archive
+  std::string Entry;   // fedata entry name as stored
+  std::string CarID;
+  std::uint16_t Serial = 0;
+  std::string Name;
+  std::string Manufacturer;
+  std::string Class;
+  std::uint8_t ClassRaw = 0;
+  std::string Police;
+  std::uint8_t PoliceFlag = 0;  // the police nibble, still in the high four bits
+  bool Bonus = false;
+  bool Upgradable = false;
+  bool DLC = false;
+  std::string Roof;
+  std::int32_t Price = 0;
+  std::string PriceText;
+  // Subset of "serial", "car_id", "name" in that order; filled by MarkDuplicates.
+  std::vector<std::string> Duplicates;
+};
+
+// The car's JSON object; "duplicates" only when there are any.
+void WriteJSON(common::JsonWriter& writer, const Info& info);
+// An array of car objects.
+void WriteJSON(common::JsonWriter& writer, const std::vector<Info>& cars);
+
+// Fedata entry lookup inside an archive.
+
+struct FedataEntry {
+  std::string name;  // as stored in the archive
+  common::SharedBytes data;
+};
+
+// The fedata entry named exactly by entry (ignoring case), else the one of
+// language lang, else the first available. entry wins over lang.
+common::Result<FedataEntry> FindFedata(const viv::File& archive, std::string_view entry,
+                                       std::string_view lang);
+// Stored names of the fedata entries of the known languages, in Languages order.
+std::vector<std::string> FindFedataLanguages(const viv::File& archive);
+// The first entry whose whole name matches (ignoring case), else the first whose
+// base name does.
+std::optional<std::size_t> findEntry(const viv::File& archive, std::string_view name);
+// Every entry name in archive order joined with ", ", or "none".
+std::string entryList(const viv::File& archive);
+// The part of an entry name after its last "/" or "\".
+std::string baseName(std::string_view name);
+
+// Car folders.
+
+// Every car under root: the archive of root itself and those of its immediate
+// subfolders, ordered by carDirectories.
+common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang);
+// Paths of the car archives of root and its immediate subfolders, ordered by the
+// lower-cased name of the folder holding each.
+common::Result<std::vector<std::string>> carDirectories(const std::string& root);
+// The path of the first non-folder entry of folder named car.viv (ignoring case).
+std::optional<std::string> carVivPath(const std::string& folder);
+
+// Ordering.
+
+// Comparators return -1, 0 or +1.
+using Comparator = int (*)(const Info&, const Info&);
+
+// The accepted sort column names, in the order shown to users.
+std::vector<std::string> SortColumns();
+// Sorts by the column, then class rank, name and folder.
+common::Status SortBy(std::vector<Info>& cars, std::string_view column);
+// B 0, A 1, AA 2, AAA 3, any other code 4.
+int classRank(std::uint8_t code);
+int compareFolder(const Info& a, const Info& b);
+int compareCarID(const Info& a, const Info& b);
+int compareName(const Info& a, const Info& b);
+int compareManufacturer(const Info& a, const Info& b);
+int compareClass(const Info& a, const Info& b);
+
+// Duplicates.
+
+// Refills Duplicates of every car from the groups of equal serials, car IDs and
+// name-plus-class pairs.
+void MarkDuplicates(std::vector<Info>& cars);
+// The car ID trimmed and lower-cased.
+std::string duplicateCarIDKey(const Info& car);
+// The name trimmed and lower-cased, a NUL, then the class text.
+std::string duplicateNameKey(const Info& car);
+
+}  // namespace carviv

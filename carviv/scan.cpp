@@ -1,0 +1,79 @@
+#include "carviv/carviv.hpp"
+#include "carviv/folder_listing.hpp"
+#include "carviv/paths.hpp"
+#include "common/mapped_file.hpp"
+#include "fedata/fedata.hpp"
+
+namespace carviv {
+
+namespace {
+
+// Only the directory and one entry of each archive are looked at, so the file is
+// mapped rather than read whole.
+common::Result<viv::File> readArchive(const std::string& path) {
+  auto bytes = common::mapFile(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto archive = viv::Read(std::move(*bytes));
+  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
+  return archive;
+}
+
+Info carInfo(const std::string& path, const std::string& entry, const fedata::File& record) {
+  Info car;
+  car.Folder = folderName(path);
+  car.Viv = path;
+  car.Entry = entry;
+  car.CarID = record.CarID();
+  car.Serial = record.Serial();
+  car.Name = record.CarName();
+  car.Manufacturer = record.Manufacturer();
+  car.Class = record.ClassName();
+  car.ClassRaw = record.CarClass();
+  car.Police = record.PoliceName();
+  car.PoliceFlag = record.PoliceFlag();
+  car.Bonus = record.Bonus();
+  car.Upgradable = record.Upgradable();
+  car.DLC = record.DLC();
+  car.Roof = record.RoofName();
+  car.Price = record.BasePrice();
+  car.PriceText = record.PriceText();
+  return car;
+}
+
+common::Result<Info> readCar(const std::string& path, std::string_view lang) {
+  const auto archive = readArchive(path);
+  if (!archive) return std::unexpected(archive.error());
+  const auto entry = FindFedata(*archive, {}, lang);
+  if (!entry) return std::unexpected(common::wrap(path, entry.error()));
+  const auto record = fedata::Parse(entry->data.span());
+  if (!record) return std::unexpected(common::wrapEntry(path, entry->name, record.error()));
+  return carInfo(path, entry->name, *record);
+}
+
+}  // namespace
+
+common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang) {
+  const auto folder = isFolder(root);
+  if (!folder) return std::unexpected(folder.error());
+  if (!*folder) return common::failf("carviv: {} is not a directory", root);
+
+  const auto paths = carDirectories(root);
+  if (!paths) return std::unexpected(paths.error());
+  if (paths->empty()) {
+    return common::failf(
+        "carviv: no car.viv found in {} or its subfolders; point DIR at the folder holding "
+        "car00, car01, ...",
+        root);
+  }
+
+  std::vector<Info> cars;
+  cars.reserve(paths->size());
+  for (const std::string& path : *paths) {
+    auto car = readCar(path, lang);
+    if (!car) return std::unexpected(car.error());
+    cars.push_back(std::move(*car));
+  }
+  return cars;
+}
+
+}  // namespace carviv

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "carviv/carviv.hpp"
+#include "carviv/paths.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::le16;
+using testing_support::le32;
+using testing_support::makeArchive;
+using testing_support::TempDir;
+using testing_support::writeText;
+
+struct Record {
+  std::string carId{};
+  std::uint16_t serial = 0;
+  std::uint8_t carClass = 0;
+  std::uint8_t flags = 0;      // bonus bit and police nibble
+  std::uint8_t roofFlags = 0;  // roof bits, DLC bit, not-upgradable bit
+  std::int32_t price = 0;
+  std::string manufacturer{};  // Latin-1
+  std::string carName{};       // Latin-1
+  std::string priceText{};     // Latin-1
+};
+
+// A fedata record with 41 texts, laid out by hand.
+std::string recordBytes(const Record& record) {
+  std::string bytes(960, '\0');
+  bytes[0] = 4;
+  bytes.replace(274, record.carId.size(), record.carId);
+  bytes.replace(798, 2, le16(record.serial));
+  bytes[890] = static_cast<char>(record.flags);
+  bytes[891] = static_cast<char>(record.roofFlags);
+  bytes[898] = static_cast<char>(record.carClass);
+  bytes.replace(926, 4, le32(static_cast<std::uint32_t>(record.price)));
+  bytes.replace(958, 2, le16(41));
+  std::vector<std::string> texts(41);
+  texts[0] = record.manufacturer;
+  texts[2] = record.carName;
+  texts[3] = record.priceText;
+  std::string table;
+  std::string strings;
+  const std::size_t stringStart = 960 + 41 * 4;
+  for (const std::string& text : texts) {
+    table += le32(static_cast<std::uint32_t>(stringStart + strings.size()));
+    strings += text;
+    strings.push_back('\0');
+  }
+  return bytes + table + strings;
+}
+
+std::string carArchive(const Record& record, const std::string& entry = "fedata.eng") {
+  return makeArchive({{"car.fce", "model"}, {entry, recordBytes(record)}});
+}
+
+void writeCar(const fs::path& folder, const std::string& archive,
+              const std::string& fileName = "car.viv") {
+  fs::create_directories(folder);
+  writeText(folder / fileName, archive);
+}
+
+std::vector<std::string> relativeTo(const fs::path& base, const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  for (const std::string& path : paths) out.push_back(fs::path(path).lexically_relative(base));
+  return out;
+}
+
+TEST(Scan, FillsEveryFieldFromTheRecord) {
+  TempDir dir;
+  const Record record{
+      .carId = "VIP",
+      .serial = 4711,
+      .carClass = 2,
+      .flags = 0x11,
+      .roofFlags = 0x01 | 0x04 | 0x40,
+      .price = -125000,
+      .manufacturer = "M\xE9rcedes",
+      .carName = "Viper GTS",
+      .priceText = "$125,000",
+  };
+  writeCar(dir.path() / "car07", carArchive(record, "FEDATA.ENG"));
+
+  const auto cars = carviv::Scan(dir.path().string(), "");
+  ASSERT_TRUE(cars.has_value()) << cars.error().message;
+  ASSERT_EQ(cars->size(), 1u);
+  const carviv::Info& car = cars->front();
+  EXPECT_EQ(car.Folder, "car07");
+  EXPECT_EQ(car.Viv, dir / "car07/car.viv");
+  EXPECT_EQ(car.Entry, "FEDATA.ENG");
+  EXPECT_EQ(car.CarID, "VIP");
+  EXPECT_EQ(car.Serial, 4711);
+  EXPECT_EQ(car.Name, "Viper GTS");
+  EXPECT_EQ(car.Manufacturer, "M\u00E9rcedes");
+  EXPECT_EQ(car.Class, "A");
+  EXPECT_EQ(car.ClassRaw, 2);
+  EXPECT_EQ(car.Police, "yes");
+  EXPECT_EQ(car.PoliceFlag, 0x10);
+  EXPECT_TRUE(car.Bonus);
+  EXPECT_FALSE(car.Upgradable);
+  EXPECT_TRUE(car.DLC);
+  EXPECT_EQ(car.Roof, "convertible");
+  EXPECT_EQ(car.Price, -125000);
+  EXPECT_EQ(car.PriceText, "$125,000");
+  EXPECT_TRUE(car.Duplicates.empty());
+}
+
+TEST(Scan, ReadsTheRequestedLanguage) {
+  TempDir dir;
+  const std::string archive = makeArchive({{"fedata.ger", recordBytes({.carName = "Wagen"})},
+                                           {"fedata.eng", recordBytes({.carName = "Car"})}});
+  writeCar(dir.path() / "car00", archive);
+
+  const auto english = carviv::Scan(dir.path().string(), "");
+  ASSERT_TRUE(english.has_value()) << english.error().message;
+  EXPECT_EQ(english->front().Entry, "fedata.eng");
+  EXPECT_EQ(english->front().Name, "Car");
+
+  const auto german = carviv::Scan(dir.path().string(), ".GER");
+  ASSERT_TRUE(german.has_value()) << german.error().message;
+  EXPECT_EQ(german->front().Entry, "fedata.ger");
+  EXPECT_EQ(german->front().Name, "Wagen");
+}
+
+TEST(CarDirectories, FindsArchivesOneLevelDownOrderedByFolderName) {
+  TempDir dir;
+  const fs::path root = dir.path() / "car05";
+  const std::string archive = carArchive({});
+  writeCar(root, archive);  // the root's own car sorts by the root's name
+  writeCar(root / "Car10", archive);
+  writeCar(root / "car02", archive);
+  writeCar(root / "CAR01", archive, "CAR.VIV");
+  fs::create_directories(root / "car03" / "car.viv");  // a folder, not an archive
+  writeCar(root / "car04" / "x", archive);             // two levels down
+  writeCar(root / "car06", archive, "car.viv.bak");
+  writeText(root / "car07", archive);  // a file, not a folder
+  fs::create_directories(root / "car08");
+
+  const auto paths = carviv::carDirectories(root.string());
+  ASSERT_TRUE(paths.has_value()) << paths.error().message;
+  const std::vector<std::string> expected = {"CAR01/CAR.VIV", "car02/car.viv", "car.viv",
+                                             "Car10/car.viv"};
+  EXPECT_EQ(relativeTo(root, *paths), expected);
+
+  const auto cars = carviv::Scan(root.string(), "");
+  ASSERT_TRUE(cars.has_value()) << cars.error().message;
+  std::vector<std::string> folders;
+  for (const carviv::Info& car : *cars) folders.push_back(car.Folder);
+  EXPECT_EQ(folders, (std::vector<std::string>{"CAR01", "car02", "car05", "Car10"}));
+}
+
+TEST(CarDirectories, PicksTheFirstArchiveNameInByteOrder) {
+  TempDir dir;
+  writeCar(dir.path(), "x", "car.viv");
+  writeCar(dir.path(), "x", "CAR.VIV");
+  writeCar(dir.path(), "x", "Car.Viv");
+  EXPECT_EQ(carviv::carVivPath(dir.path().string()), dir / "CAR.VIV");
+  EXPECT_EQ(carviv::carVivPath(dir / "missing"), std::nullopt);
+  EXPECT_EQ(carviv::carVivPath(dir / "CAR.VIV"), std::nullopt);
+}
+
+TEST(CarDirectories, JoinsPathsCleanly) {
+  TempDir dir;
+  writeCar(dir.path() / "car00", carArchive({}));
+  const auto paths = carviv::carDirectories(dir.path().string() + "/./");
+  ASSERT_TRUE(paths.has_value()) << paths.error().message;
+  EXPECT_EQ(*paths, std::vector<std::string>{dir / "car00/car.viv"});
+}
+
+TEST(Paths, JoinCleanAndFolderName) {
+  const std::vector<std::pair<std::string, std::string>> joins = {
+      {"cars", "car00"},    {"./DATA/CARS", "car00"},
+      {"cars/", "car.viv"}, {"/", "car.viv"},
+      {"a/../..", "b"},     {"/..", "b"},
+      {"", "car.viv"},      {"cars", ""},
+  };
+  const std::vector<std::string> joined = {
+      "cars/car00", "DATA/CARS/car00", "cars/car.viv", "/car.viv", "../b", "/b", "car.viv", "cars"};
+  for (std::size_t i = 0; i < joins.size(); ++i) {
+    EXPECT_EQ(carviv::joinPath(joins[i].first, joins[i].second), joined[i])
+        << joins[i].first << " + " << joins[i].second;
+  }
+  EXPECT_EQ(carviv::cleanPath(""), ".");
+  EXPECT_EQ(carviv::cleanPath("./"), ".");
+  EXPECT_EQ(carviv::cleanPath("a//b/./c/.."), "a/b");
+
+  EXPECT_EQ(carviv::folderName("cars/car00/car.viv"), "car00");
+  EXPECT_EQ(carviv::folderName("car.viv"), ".");
+  EXPECT_EQ(carviv::folderName("/car.viv"), "/");
+  EXPECT_EQ(carviv::folderName("cars//car00//car.viv"), "car00");
+}
+
+TEST(Scan, FailsOnTheFirstBrokenCar) {
+  TempDir dir;
+  const std::string good = carArchive({.serial = 1});
+  const auto scanError = [](const fs::path& root) {
+    const auto cars = carviv::Scan(root.string(), "");
+    return cars.has_value() ? std::string("no error") : cars.error().message;
+  };
+
+  const fs::path notArchive = dir.path() / "junk";
+  writeCar(notArchive / "car00", good);
+  writeCar(notArchive / "car01", "junk");
+  writeCar(notArchive / "car02", "BIGF");
+  EXPECT_EQ(scanError(notArchive),
+            dir / "junk/car01/car.viv" + ": viv: file of 4 bytes is too small for a header");
+
+  const fs::path empty = dir.path() / "empty";
+  writeCar(empty / "car00", "");
+  EXPECT_EQ(scanError(empty),
+            dir / "empty/car00/car.viv" + ": viv: file of 0 bytes is too small for a header");
+
+  const fs::path noFedata = dir.path() / "nofedata";
+  writeCar(noFedata / "car00", makeArchive({{"car.fce", "x"}, {"carp.txt", "y"}}));
+  EXPECT_EQ(scanError(noFedata), dir / "nofedata/car00/car.viv" +
+                                     ": no fedata entry found (available: car.fce, carp.txt)");
+
+  const fs::path badRecord = dir.path() / "badrecord";
+  std::string record = recordBytes({});
+  record[0] = 5;
+  writeCar(badRecord / "car00", makeArchive({{"fedata.eng", record}}));
+  EXPECT_EQ(scanError(badRecord), dir / "badrecord/car00/car.viv" +
+                                      ": entry fedata.eng: fedata: bad magic 0x05, expected "
+                                      "0x04 (ZELK)");
+
+  const fs::path shortRecord = dir.path() / "shortrecord";
+  writeCar(shortRecord / "car00", makeArchive({{"x/FeData.eng", std::string(959, '\4')}}));
+  EXPECT_EQ(scanError(shortRecord),
+            dir / "shortrecord/car00/car.viv" +
+                ": entry x/FeData.eng: fedata: file of 959 bytes is too small (need at least 960)");
+
+  const fs::path dangling = dir.path() / "dangling";
+  fs::create_directories(dangling / "car00");
+  fs::create_symlink(dangling / "nowhere", dangling / "car00" / "car.viv");
+  EXPECT_EQ(scanError(dangling),
+            "open " + dir / "dangling/car00/car.viv" + ": no such file or directory");
+}
+
+TEST(Scan, MissingLanguageNamesTheArchive) {
+  TempDir dir;
+  writeCar(dir.path() / "car00", carArchive({}));
+  const auto cars = carviv::Scan(dir.path().string(), "ger");
+  ASSERT_FALSE(cars.has_value());
+  EXPECT_EQ(
+      cars.error().message,
+      dir / "car00/car.viv" + ": entry \"fedata.ger\" not found (available: car.fce, fedata.eng)");
+}
+
+TEST(Scan, RefusesRootsWithoutCars) {
+  TempDir dir;
+  const std::string missing = dir / "missing";
+  const auto noRoot = carviv::Scan(missing, "");
+  ASSERT_FALSE(noRoot.has_value());
+  EXPECT_EQ(noRoot.error().message, "stat " + missing + ": no such file or directory");
+
+  const std::string file = dir / "car.viv";
+  writeText(file, carArchive({}));
+  const auto fileRoot = carviv::Scan(file, "");
+  ASSERT_FALSE(fileRoot.has_value());
+  EXPECT_EQ(fileRoot.error().message, "carviv: " + file + " is not a directory");
+
+  const std::string bare = dir / "bare";
+  fs::create_directories(fs::path(bare) / "car00" / "x");
+  const auto noCars = carviv::Scan(bare, "");
+  ASSERT_FALSE(noCars.has_value());
+  EXPECT_EQ(noCars.error().message,
+            "carviv: no car.viv found in " + bare +
+                " or its subfolders; point DIR at the folder holding car00, car01, ...");
+
+  const auto unlisted = carviv::carDirectories(missing);
+  ASSERT_FALSE(unlisted.has_value());
+  EXPECT_EQ(unlisted.error().message, "open " + missing + ": no such file or directory");
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/file_io.hpp"
+#include "common/mapped_file.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::writeText;
+
+TEST(MapFile, GivesTheFileBytesForAsLongAsTheyAreShared) {
+  TempDir dir;
+  std::string content(3 * 4096 + 17, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  writeText(dir / "car.viv", content);
+
+  common::SharedBytes part;
+  {
+    const auto mapped = common::mapFile(dir / "car.viv");
+    ASSERT_TRUE(mapped.has_value()) << mapped.error().message;
+    EXPECT_EQ(common::asText(mapped->span()), content);
+    part = mapped->slice(4096, 100);
+  }
+  // The slice keeps the mapping alive after the whole view has gone.
+  EXPECT_EQ(common::asText(part.span()), content.substr(4096, 100));
+}
+
+TEST(MapFile, EmptyFileGivesNoBytes) {
+  TempDir dir;
+  writeText(dir / "empty", "");
+  const auto mapped = common::mapFile(dir / "empty");
+  ASSERT_TRUE(mapped.has_value()) << mapped.error().message;
+  EXPECT_TRUE(mapped->empty());
+}
+
+TEST(MapFile, FailsLikeReadingWhole) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "folder");
+  for (const std::string& path : {dir / "missing", dir / "folder", dir / "missing/x"}) {
+    const auto mapped = common::mapFile(path);
+    const auto read = common::readFile(path);
+    ASSERT_FALSE(mapped.has_value()) << path;
+    ASSERT_FALSE(read.has_value()) << path;
+    EXPECT_EQ(mapped.error().message, read.error().message);
+  }
+  EXPECT_EQ(common::mapFile(dir / "missing").error().message,
+            "open " + dir / "missing" + ": no such file or directory");
+}
+
+}  // namespace
