@@ -1,0 +1,153 @@
+#include <fmt/format.h>
+
+#include "fedata/fedata.hpp"
+#include "fedata/fields_internal.hpp"
+#include "fedata/layout.hpp"
+
+namespace fedata {
+
+namespace {
+
+constexpr std::uint8_t kPoliceCar = 0x10;
+constexpr std::uint8_t kMercedesFlag = 0x20;
+constexpr std::uint8_t kFerrariFlag = 0xA0;
+
+std::int32_t readSigned32(const std::array<std::uint8_t, kFixedSize>& raw, std::size_t offset) {
+  return static_cast<std::int32_t>(common::readLittleEndian32(raw, offset));
+}
+
+}  // namespace
+
+std::string unknownCodeText(std::uint8_t code) {
+  return fmt::format("unknown (0x{:02X})", code);
+}
+
+std::string ClassName(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return "AAA";
+    case 1:
+      return "AA";
+    case 2:
+      return "A";
+    case 3:
+      return "B";
+    default:
+      return unknownCodeText(code);
+  }
+}
+
+// Trailing NUL padding and blanks are not part of the ID.
+std::string File::CarID() const {
+  const common::ByteSpan field(raw.data() + kCarIdOffset, kCarIdSize);
+  std::size_t length = field.size();
+  while (length > 0 && (field[length - 1] == 0 || field[length - 1] == ' ')) --length;
+  return decodeLatin1(field.first(length));
+}
+
+std::uint16_t File::Serial() const {
+  return common::readLittleEndian16(raw, kSerialOffset);
+}
+
+std::uint8_t File::CarClass() const {
+  return raw[kClassOffset];
+}
+
+std::string File::ClassName() const {
+  return fedata::ClassName(CarClass());
+}
+
+std::uint8_t File::PoliceFlag() const {
+  return raw[kFlagsOffset] & kPoliceMask;
+}
+
+// Only 0x10 marks a police car; the maker-specific values are named, every
+// other nibble reads as an ordinary car.
+std::string File::PoliceName() const {
+  switch (PoliceFlag()) {
+    case kPoliceCar:
+      return "yes";
+    case kMercedesFlag:
+      return "no (mercedes)";
+    case kFerrariFlag:
+      return "no (ferrari)";
+    default:
+      return "no";
+  }
+}
+
+bool File::Bonus() const {
+  return (raw[kFlagsOffset] & kBonusBit) != 0;
+}
+
+bool File::DLC() const {
+  return (raw[kRoofFlagsOffset] & kDlcBit) != 0;
+}
+
+bool File::Upgradable() const {
+  return (raw[kRoofFlagsOffset] & kNotUpgradableBit) == 0;
+}
+
+std::uint8_t File::Roof() const {
+  return raw[kRoofFlagsOffset] & kRoofMask;
+}
+
+std::string File::RoofName() const {
+  switch (Roof()) {
+    case 0:
+      return "solid";
+    case 1:
+      return "convertible";
+    case 2:
+      return "no roof";
+    default:
+      return unknownCodeText(Roof());
+  }
+}
+
+std::uint8_t File::EngineLocation() const {
+  return raw[kEngineLocationOffset];
+}
+
+std::string File::EngineLocationName() const {
+  switch (EngineLocation()) {
+    case 0:
+      return "front";
+    case 1:
+      return "mid";
+    case 2:
+      return "rear";
+    default:
+      return unknownCodeText(EngineLocation());
+  }
+}
+
+std::int32_t File::BasePrice() const {
+  return readSigned32(raw, priceOffset(0));
+}
+
+// Level 0 is the base price; levels outside the four stored prices read as 0.
+std::int32_t File::UpgradePrice(int level) const {
+  if (level < 0 || level >= kPriceLevelCount) return 0;
+  return readSigned32(raw, priceOffset(level));
+}
+
+std::uint8_t File::Rating(int category, int level) const {
+  if (category < 0 || category >= kRatingCategoryCount) return 0;
+  if (level < 0 || level >= kRatingLevelCount) return 0;
+  return raw[compareOffset(category, level)];
+}
+
+std::string File::Manufacturer() const {
+  return texts[0];
+}
+
+std::string File::CarName() const {
+  return texts[2];
+}
+
+std::string File::PriceText() const {
+  return texts[3];
+}
+
+}  // namespace fedata

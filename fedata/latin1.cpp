@@ -1,0 +1,27 @@
+#include "common/utf8.hpp"
+#include "fedata/fedata.hpp"
+
+namespace fedata {
+
+std::string decodeLatin1(common::ByteSpan bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const std::uint8_t byte : bytes) common::appendRune(text, byte);
+  return text;
+}
+
+common::ByteVector encodeLatin1(std::string_view text) {
+  constexpr std::uint8_t kUnrepresentable = '?';
+  common::ByteVector bytes;
+  bytes.reserve(text.size());
+  for (std::size_t position = 0; position < text.size();) {
+    const common::Rune rune = common::decodeRune(text, position);
+    // An invalid byte decodes with size 1, so each one becomes its own "?".
+    const bool fits = rune.valid && rune.value <= 0xFF;
+    bytes.push_back(fits ? static_cast<std::uint8_t>(rune.value) : kUnrepresentable);
+    position += rune.size;
+  }
+  return bytes;
+}
+
+}  // namespace fedata

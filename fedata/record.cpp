@@ -1,0 +1,81 @@
+#include <algorithm>
+
+#include "fedata/fedata.hpp"
+#include "fedata/layout.hpp"
+
+namespace fedata {
+
+namespace {
+
+// No real record comes near this many texts; a larger count means the bytes are not a record.
+constexpr std::size_t kMaxTextEntries = 4096;
+constexpr std::size_t kOffsetSize = 4;
+
+// The text from offset to the next NUL or the end of the data; empty when the
+// offset points past the data.
+std::string readText(common::ByteSpan data, std::uint32_t offset) {
+  if (offset >= data.size()) return {};
+  const common::ByteSpan rest = data.subspan(offset);
+  const auto end = std::ranges::find(rest, std::uint8_t{0});
+  return decodeLatin1(rest.first(static_cast<std::size_t>(end - rest.begin())));
+}
+
+}  // namespace
+
+common::Result<File> Parse(common::ByteSpan data) {
+  if (data.size() < kFixedSize) {
+    return common::failf("fedata: file of {} bytes is too small (need at least {})", data.size(),
+                         kFixedSize);
+  }
+  if (data[0] != kMagic) {
+    return common::failf("fedata: bad magic 0x{:02X}, expected 0x{:02X} (ZELK)", data[0], kMagic);
+  }
+  File record;
+  std::ranges::copy(data.first(kFixedSize), record.raw.begin());
+
+  const std::size_t count = common::readLittleEndian16(data, kTextCountOffset);
+  if (count > kMaxTextEntries)
+    return common::failf("fedata: implausible string entry count {}", count);
+  if (data.size() < kOffsetTableOffset + kOffsetSize * count) {
+    return common::failf("fedata: truncated string offset table ({} entries)", count);
+  }
+  // Entries beyond the known texts are ignored; texts without an entry stay empty.
+  const std::size_t known = std::min(count, kTextCount);
+  for (std::size_t index = 0; index < known; ++index) {
+    const std::uint32_t offset =
+        common::readLittleEndian32(data, kOffsetTableOffset + kOffsetSize * index);
+    record.texts[index] = readText(data, offset);
+  }
+  return record;
+}
+
+// Every text gets a string of its own, in index order right after the offset
+// table; the layout of the parsed input is not kept.
+common::ByteVector File::Bytes() const {
+  common::ByteVector out(raw.begin(), raw.end());
+  common::writeLittleEndian16(out.data() + kTextCountOffset, kTextCount);
+  out.resize(kOffsetTableOffset + kOffsetSize * kTextCount);
+  for (std::size_t index = 0; index < kTextCount; ++index) {
+    common::writeLittleEndian32(out.data() + kOffsetTableOffset + kOffsetSize * index,
+                                static_cast<std::uint32_t>(out.size()));
+    const common::ByteVector encoded = encodeLatin1(texts[index]);
+    out.insert(out.end(), encoded.begin(), encoded.end());
+    out.push_back(0);
+  }
+  return out;
+}
+
+std::string File::Text(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= kTextCount) return {};
+  return texts[static_cast<std::size_t>(index)];
+}
+
+File New() {
+  File record;
+  record.raw[0] = kMagic;
+  record.raw[kTemplateByteOffset] = kTemplateByteValue;
+  common::writeLittleEndian16(record.raw.data() + kTextCountOffset, kTextCount);
+  return record;
+}
+
+}  // namespace fedata
