@@ -1,5 +1,6 @@
 #include "common/file_io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,13 +26,19 @@ Result<ByteVector> readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(pathError("open", path, errno));
   struct stat info {};
-  ByteVector data;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    data.reserve(static_cast<std::size_t>(info.st_size));
-  }
-  std::uint8_t chunk[1 << 16];
+  // Read straight into a buffer of the file's size; a file that grows while it is
+  // read, or has no size (a pipe), grows the buffer as it goes.
+  const std::size_t expected =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+  ByteVector data(expected > 0 ? expected : std::size_t{1} << 16);
+  std::size_t filled = 0;
+  std::uint8_t probe[4096];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    // A full buffer is most likely the whole file: ask for more in a small
+    // probe before growing it.
+    const bool full = filled == data.size();
+    const ssize_t got = full ? ::read(fd, probe, sizeof probe)
+                             : ::read(fd, data.data() + filled, data.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -39,9 +46,14 @@ Result<ByteVector> readFile(const std::string& path) {
       return std::unexpected(pathError("read", path, error));
     }
     if (got == 0) break;
-    data.insert(data.end(), chunk, chunk + got);
+    if (full) {
+      data.resize(data.size() * 2);
+      std::copy(probe, probe + got, data.begin() + static_cast<std::ptrdiff_t>(filled));
+    }
+    filled += static_cast<std::size_t>(got);
   }
   ::close(fd);
+  data.resize(filled);
   return data;
 }
 

@@ -1,0 +1,89 @@
+#include "bench/bench_support.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace bench {
+
+common::ByteVector syntheticArchive(std::size_t count, std::size_t totalBytes) {
+  std::vector<std::string> names;
+  std::size_t directory = 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    names.push_back("entry" + std::to_string(i) + ".bin");
+    directory += names.back().size() + 9;
+  }
+  const std::size_t entrySize = totalBytes / count;
+  common::ByteVector out(directory + entrySize * count);
+  std::memcpy(out.data(), "BIGF", 4);
+  common::writeBigEndian32(&out[4], static_cast<std::uint32_t>(out.size()));
+  common::writeBigEndian32(&out[8], static_cast<std::uint32_t>(count));
+  common::writeBigEndian32(&out[12], static_cast<std::uint32_t>(directory));
+  std::size_t position = 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    common::writeBigEndian32(&out[position], static_cast<std::uint32_t>(directory + i * entrySize));
+    common::writeBigEndian32(&out[position + 4], static_cast<std::uint32_t>(entrySize));
+    std::memcpy(&out[position + 8], names[i].data(), names[i].size());
+    position += names[i].size() + 9;
+  }
+  for (std::size_t i = directory; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i * 31);
+  return out;
+}
+
+common::ByteVector syntheticFedata(unsigned serial) {
+  common::ByteVector record(960 + 41 * 4 + 41 * 8, 0);
+  record[0] = 4;
+  std::memcpy(&record[274], "CAR", 3);
+  common::writeLittleEndian16(&record[798], static_cast<std::uint16_t>(serial));
+  record[898] = static_cast<std::uint8_t>(serial % 4);
+  common::writeLittleEndian16(&record[958], 41);
+  std::size_t text = 960 + 41 * 4;
+  for (std::size_t i = 0; i < 41; ++i) {
+    common::writeLittleEndian32(&record[960 + 4 * i], static_cast<std::uint32_t>(text));
+    std::memcpy(&record[text], "text", 4);
+    text += 8;
+  }
+  return record;
+}
+
+int runTrakkerQuietly(const std::vector<std::string>& args) {
+  std::vector<std::string> words{TRAKKER_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("cannot start trakker");
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void writeBytes(const std::string& path, common::ByteSpan bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string scratchFolder(const std::string& name) {
+  const auto folder = std::filesystem::temp_directory_path() / ("trakker-bench-" + name);
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+}  // namespace bench
