@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -107,8 +108,8 @@ TempDir::TempDir() {
   static std::atomic<int> counter{0};
   const auto base = std::filesystem::temp_directory_path();
   for (;;) {
-    path_ = base / ("trakker-test-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++) + "-" + std::to_string(std::rand()));
+    path_ = base / ("trakker-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                    "-" + std::to_string(std::rand()));
     if (std::filesystem::create_directory(path_)) break;
   }
 }
@@ -169,6 +170,36 @@ std::string makeArchive(const std::vector<std::pair<std::string, std::string>>& 
   }
   for (const auto& entry : entries) out += entry.second;
   return out;
+}
+
+std::string makeFedata(const FedataFields& fields) {
+  std::string bytes(960, '\0');
+  bytes[0] = 4;
+  bytes.replace(274, std::min<std::size_t>(fields.carId.size(), 4), fields.carId.substr(0, 4));
+  bytes.replace(798, 2, le16(fields.serial));
+  bytes[890] = static_cast<char>(fields.flags);
+  bytes[891] = static_cast<char>(fields.roofFlags);
+  bytes[898] = static_cast<char>(fields.carClass);
+  bytes.replace(926, 4, le32(static_cast<std::uint32_t>(fields.price)));
+  bytes.replace(958, 2, le16(41));
+  std::vector<std::string> texts(41);
+  texts[0] = fields.manufacturer;
+  texts[2] = fields.carName;
+  texts[3] = fields.priceText;
+  std::string strings;
+  const std::size_t stringStart = 960 + 41 * 4;
+  for (const std::string& text : texts) {
+    bytes += le32(static_cast<std::uint32_t>(stringStart + strings.size()));
+    strings += text;
+    strings.push_back('\0');
+  }
+  return bytes + strings;
+}
+
+void writeCarArchive(const std::filesystem::path& folder,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::filesystem::create_directories(folder);
+  writeText(folder / "car.viv", makeArchive(entries));
 }
 
 }  // namespace testing_support

@@ -45,4 +45,25 @@ std::string be32(std::uint32_t value);
 std::string le16(std::uint16_t value);
 std::string le32(std::uint32_t value);
 
+// The fixed-block fields and texts of a hand-made fedata record; every other
+// byte stays zero. Texts are Latin-1 bytes.
+struct FedataFields {
+  std::string carId{};
+  std::uint16_t serial = 0;
+  std::uint8_t carClass = 0;   // 0 AAA, 1 AA, 2 A, 3 B
+  std::uint8_t flags = 0;      // bonus bit 0x01 and the police nibble
+  std::uint8_t roofFlags = 0;  // roof bits, DLC bit 0x04, not-upgradable bit 0x40
+  std::int32_t price = 0;
+  std::string manufacturer{};
+  std::string carName{};
+  std::string priceText{};
+};
+
+// A fedata record of 41 texts, laid out without the code under test.
+std::string makeFedata(const FedataFields& fields);
+
+// Writes folder/car.viv (creating the folder) with the given entries.
+void writeCarArchive(const std::filesystem::path& folder,
+                     const std::vector<std::pair<std::string, std::string>>& entries);
+
 }  // namespace testing_support

@@ -1,0 +1,187 @@
+#pragma once
+
+// Fixtures for the fedata command tests: records and archives built by hand,
+// independently of the code under test, and a look at a whole folder.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/support/test_support.hpp"
+
+namespace testing_support {
+
+inline constexpr std::size_t kFedataFixedSize = 960;
+inline constexpr int kFedataTextCount = 41;
+
+// The 74 field names in listing order: 33 stored in the fixed block, then the
+// 41 texts in table order.
+inline const std::vector<std::string>& fedataFieldNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list = {"car_id",
+                                     "serial",
+                                     "class",
+                                     "police",
+                                     "bonus",
+                                     "upgradable",
+                                     "dlc",
+                                     "roof",
+                                     "engine_location",
+                                     "price",
+                                     "upgrade_1_price",
+                                     "upgrade_2_price",
+                                     "upgrade_3_price"};
+    for (const char* category : {"acceleration", "top_speed", "handling", "braking", "overall"}) {
+      const std::string rating = std::string("rating_") + category;
+      for (const char* suffix : {"", "_1", "_2", "_3"}) list.push_back(rating + suffix);
+    }
+    for (const char* text : {"manufacturer",
+                             "model",
+                             "car_name",
+                             "price_text",
+                             "status",
+                             "weight",
+                             "weight_distribution",
+                             "length",
+                             "width",
+                             "height",
+                             "engine",
+                             "displacement",
+                             "hp",
+                             "torque",
+                             "max_engine_speed",
+                             "brakes",
+                             "tires",
+                             "dynamic_stability",
+                             "top_speed",
+                             "accel_0_to_60",
+                             "accel_0_to_100",
+                             "transmission",
+                             "gearbox"}) {
+      list.push_back(text);
+    }
+    for (int i = 1; i <= 8; ++i) list.push_back("history_" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) list.push_back("color_" + std::to_string(i));
+    return list;
+  }();
+  return names;
+}
+
+// The values a new record shows for every field name.
+inline std::map<std::string, std::string> fedataTemplateValues() {
+  std::map<std::string, std::string> values;
+  for (const std::string& name : fedataFieldNames()) values[name] = "";
+  for (std::size_t i = 1; i < 33; ++i) values[fedataFieldNames()[i]] = "0";
+  values["class"] = "AAA";
+  values["police"] = "no";
+  values["bonus"] = "no";
+  values["upgradable"] = "yes";
+  values["dlc"] = "no";
+  values["roof"] = "solid";
+  values["engine_location"] = "front";
+  return values;
+}
+
+// The fixed block of a new record: all zero but magic 4 at byte 0, 10 at byte
+// 904 and the text count 41 at 958.
+inline std::string fedataTemplateBlock() {
+  std::string block(kFedataFixedSize, '\0');
+  block[0] = 4;
+  block[904] = 10;
+  block.replace(958, 2, le16(kFedataTextCount));
+  return block;
+}
+
+// Overwrites the bytes of a fixed block at offset.
+inline void putAt(std::string& block, std::size_t offset, std::string_view bytes) {
+  block.replace(offset, bytes.size(), bytes);
+}
+
+// A record in the layout the program writes: the fixed block with text count
+// 41, 41 offsets, then each text (Latin-1 bytes) and a NUL in index order.
+// Indexes missing from texts are empty.
+inline std::string fedataRecord(std::string fixed, const std::map<int, std::string>& texts = {}) {
+  fixed.replace(958, 2, le16(kFedataTextCount));
+  std::string offsets;
+  std::string strings;
+  const std::size_t dataStart = kFedataFixedSize + 4 * kFedataTextCount;
+  for (int i = 0; i < kFedataTextCount; ++i) {
+    offsets += le32(static_cast<std::uint32_t>(dataStart + strings.size()));
+    const auto it = texts.find(i);
+    if (it != texts.end()) strings += it->second;
+    strings.push_back('\0');
+  }
+  return fixed + offsets + strings;
+}
+
+// The same values in a layout the program never writes: a padding byte, then
+// the texts from last to first, all empty texts sharing one NUL byte.
+inline std::string fedataRecordReordered(std::string fixed,
+                                         const std::map<int, std::string>& texts = {}) {
+  fixed.replace(958, 2, le16(kFedataTextCount));
+  const std::size_t dataStart = kFedataFixedSize + 4 * kFedataTextCount;
+  std::string strings = "\x7f";
+  std::vector<std::uint32_t> at(kFedataTextCount);
+  const std::uint32_t sharedEmpty = static_cast<std::uint32_t>(dataStart + strings.size());
+  strings.push_back('\0');
+  for (int i = kFedataTextCount - 1; i >= 0; --i) {
+    const auto it = texts.find(i);
+    if (it == texts.end() || it->second.empty()) {
+      at[i] = sharedEmpty;
+      continue;
+    }
+    at[i] = static_cast<std::uint32_t>(dataStart + strings.size());
+    strings += it->second;
+    strings.push_back('\0');
+  }
+  std::string offsets;
+  for (const std::uint32_t offset : at) offsets += le32(offset);
+  return fixed + offsets + strings;
+}
+
+// The entries (name, data) of a BIGF archive in directory order.
+inline std::vector<std::pair<std::string, std::string>> archiveEntries(std::string_view archive) {
+  const auto word = [&](std::size_t at) {
+    if (at + 4 > archive.size()) throw std::runtime_error("archive too short");
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      value = (value << 8) | static_cast<unsigned char>(archive[at + i]);
+    return value;
+  };
+  if (archive.substr(0, 4) != "BIGF") throw std::runtime_error("not a BIGF archive");
+  const std::uint32_t count = word(8);
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::size_t position = 16;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t offset = word(position);
+    const std::uint32_t size = word(position + 4);
+    const std::size_t nameEnd = archive.find('\0', position + 8);
+    if (nameEnd == std::string_view::npos || std::size_t{offset} + size > archive.size()) {
+      throw std::runtime_error("bad archive directory");
+    }
+    entries.emplace_back(std::string(archive.substr(position + 8, nameEnd - position - 8)),
+                         std::string(archive.substr(offset, size)));
+    position = nameEnd + 1;
+  }
+  return entries;
+}
+
+// Every regular file below folder, keyed by its path relative to folder.
+inline std::map<std::string, std::string> folderFiles(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file()) {
+      files[std::filesystem::relative(item.path(), folder).generic_string()] =
+          readText(item.path());
+    }
+  }
+  return files;
+}
+
+}  // namespace testing_support
