@@ -42,8 +42,12 @@ void JsonWriter::end(char close) {
   out_.push_back(close);
 }
 
-void JsonWriter::endObject() { end('}'); }
-void JsonWriter::endArray() { end(']'); }
+void JsonWriter::endObject() {
+  end('}');
+}
+void JsonWriter::endArray() {
+  end(']');
+}
 
 void JsonWriter::key(std::string_view name) {
   beforeValue();
@@ -159,21 +163,41 @@ std::string base64(ByteSpan bytes) {
 std::string float32Text(float value) {
   if (std::isnan(value) || std::isinf(value)) return "null";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
-  // Plain notation for ordinary magnitudes, exponent notation for very small
-  // or very large ones (1e-07, 1e+21), as JSON readers everywhere expect.
-  const float magnitude = std::fabs(value);
+  // The shortest digits that read back as the same float, then laid out in
+  // plain notation for ordinary magnitudes and in exponent notation (1e-7,
+  // 1e+21) for very small or very large ones.
   char buffer[64];
-  const bool scientific = magnitude < 1e-6f || magnitude >= 1e21f;
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    scientific ? std::chars_format::scientific
-                                               : std::chars_format::fixed);
-  std::string text(buffer, result.ptr);
-  if (scientific) {
-    // Shorten a two-digit exponent "e-07" to "e-7".
-    const auto e = text.find('e');
-    if (e != std::string::npos && e + 3 < text.size() && text[e + 2] == '0') text.erase(e + 2, 1);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const bool negative = text.front() == '-';
+  const auto e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+    if (c != '.') digits.push_back(c);
   }
-  return text;
+  const int exponent = std::stoi(std::string(text.substr(e + 1)));
+  const float magnitude = std::fabs(value);
+
+  std::string out = negative ? "-" : "";
+  if (magnitude < 1e-6f || magnitude >= 1e21f) {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += exponent < 0 ? "e-" : "e+";
+    const int absolute = exponent < 0 ? -exponent : exponent;
+    out += (exponent > 0 && absolute < 10 ? "0" : "") + std::to_string(absolute);
+    return out;
+  }
+  const int pointAt = exponent + 1;  // digits before the decimal point
+  if (pointAt <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+  } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+           digits.substr(static_cast<std::size_t>(pointAt));
+  }
+  return out;
 }
 
 }  // namespace common

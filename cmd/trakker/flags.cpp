@@ -41,7 +41,9 @@ std::int64_t& FlagSet::integer(const std::string& name, std::int64_t defaultValu
   return flag.intValue;
 }
 
-bool FlagSet::defines(std::string_view name) const { return flags_.contains(name); }
+bool FlagSet::defines(std::string_view name) const {
+  return flags_.contains(name);
+}
 
 bool FlagSet::isBoolFlag(std::string_view name) const {
   const auto it = flags_.find(name);
@@ -61,8 +63,9 @@ void FlagSet::printUsage(std::FILE* output) const {
                         (flag.kind == Kind::integer && flag.defaultText == "0") ||
                         (flag.kind == Kind::text && flag.defaultText.empty());
     if (!isZero) {
-      line += flag.kind == Kind::text ? fmt::format(" (default {})", common::quote(flag.defaultText))
-                                      : fmt::format(" (default {})", flag.defaultText);
+      line += flag.kind == Kind::text
+                  ? fmt::format(" (default {})", common::quote(flag.defaultText))
+                  : fmt::format(" (default {})", flag.defaultText);
     }
     listing += line + "\n";
   }
@@ -104,7 +107,8 @@ common::Status FlagSet::parseOne(const std::vector<std::string>& words, std::siz
   const std::string name = body.substr(0, equals);
   const bool hasValue = equals != std::string::npos;
   const auto it = flags_.find(name);
-  if (it == flags_.end()) return failWithUsage(fmt::format("flag provided but not defined: -{}", name));
+  if (it == flags_.end())
+    return failWithUsage(fmt::format("flag provided but not defined: -{}", name));
   Flag& flag = it->second;
 
   if (flag.kind == Kind::boolean) {
@@ -156,14 +160,15 @@ common::Status FlagSet::parse(const std::vector<std::string>& words) {
 namespace {
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && common::asciiLower(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() &&
+         common::asciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
 bool allDigits(std::string_view text, bool hex) {
   if (text.empty()) return false;
   for (const char c : text) {
-    const bool digit = (c >= '0' && c <= '9') ||
-                       (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    const bool digit =
+        (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
     if (!digit) return false;
   }
   return true;
@@ -175,8 +180,8 @@ bool isMantissa(std::string_view text, bool hex) {
   if (point == std::string_view::npos) return allDigits(text, hex);
   const auto whole = text.substr(0, point);
   const auto fraction = text.substr(point + 1);
-  return (whole.empty() || allDigits(whole, hex)) && (fraction.empty() || allDigits(fraction, hex)) &&
-         !(whole.empty() && fraction.empty());
+  return (whole.empty() || allDigits(whole, hex)) &&
+         (fraction.empty() || allDigits(fraction, hex)) && !(whole.empty() && fraction.empty());
 }
 
 bool isExponent(std::string_view text) {
@@ -188,7 +193,24 @@ bool isExponent(std::string_view text) {
 
 // Whether text is a floating-point number as a user may type one: 5, -0.5, 1e3,
 // inf, NaN, 0x1p-2. Out-of-range values do not count.
-bool readsAsFloat(std::string_view text) {
+bool readsAsFloat(std::string_view word) {
+  // Single underscores may separate digits (1_000, 0x_1p4); drop them once they
+  // are known to stand between digits.
+  const bool hexadecimal = word.find_first_of("xX") != std::string_view::npos;
+  const auto isDigit = [&](char c) {
+    return (c >= '0' && c <= '9') ||
+           (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+  };
+  std::string text;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != '_') {
+      text.push_back(word[i]);
+      continue;
+    }
+    const bool afterDigit =
+        i > 0 && (isDigit(word[i - 1]) || word[i - 1] == 'x' || word[i - 1] == 'X');
+    if (!afterDigit || i + 1 >= word.size() || !isDigit(word[i + 1])) return false;
+  }
   std::string_view rest = text;
   const bool signed_ = !rest.empty() && (rest[0] == '+' || rest[0] == '-');
   if (signed_) rest.remove_prefix(1);
@@ -208,9 +230,8 @@ bool readsAsFloat(std::string_view text) {
                    : isMantissa(rest.substr(0, e), false) && isExponent(rest.substr(e + 1));
   }
   if (!syntaxOk) return false;
-  const std::string copy(text);
   errno = 0;
-  const double value = std::strtod(copy.c_str(), nullptr);
+  const double value = std::strtod(text.c_str(), nullptr);
   return !(errno == ERANGE && std::isinf(value));
 }
 
@@ -229,9 +250,9 @@ common::Result<std::vector<std::string>> parseFlags(FlagSet& flags,
       positional.push_back(word);
       continue;
     }
-    const std::string stripped = word.substr(word.find_first_not_of('-') == std::string::npos
-                                                 ? word.size()
-                                                 : word.find_first_not_of('-'));
+    const std::string stripped =
+        word.substr(word.find_first_not_of('-') == std::string::npos ? word.size()
+                                                                     : word.find_first_not_of('-'));
     const std::string name = stripped.substr(0, stripped.find('='));
     if (!flags.defines(name)) {
       if (readsAsFloat(stripped)) {

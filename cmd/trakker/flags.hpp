@@ -48,7 +48,7 @@ class FlagSet {
 };
 
 // Whether a word without its leading dashes reads as a floating-point number.
-bool readsAsFloat(std::string_view text);
+bool readsAsFloat(std::string_view word);
 
 // Separates flags from positional words so that flags may stand anywhere.
 common::Result<std::vector<std::string>> parseFlags(FlagSet& flags,
