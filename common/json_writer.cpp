@@ -181,21 +181,21 @@ std::string float32Text(float value) {
 
   std::string out = negative ? "-" : "";
   if (magnitude < 1e-6f || magnitude >= 1e21f) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += exponent < 0 ? "e-" : "e+";
-    const int absolute = exponent < 0 ? -exponent : exponent;
-    out += (exponent > 0 && absolute < 10 ? "0" : "") + std::to_string(absolute);
+    out.push_back(digits[0]);
+    if (digits.size() > 1) out.append(".").append(digits, 1);
+    // Exponents here are at least 21 or negative, so never need a padding zero.
+    out.append(exponent < 0 ? "e-" : "e+")
+        .append(std::to_string(exponent < 0 ? -exponent : exponent));
     return out;
   }
   const int pointAt = exponent + 1;  // digits before the decimal point
   if (pointAt <= 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+    out.append("0.").append(static_cast<std::size_t>(-pointAt), '0').append(digits);
   } else if (static_cast<std::size_t>(pointAt) >= digits.size()) {
-    out += digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+    out.append(digits).append(static_cast<std::size_t>(pointAt) - digits.size(), '0');
   } else {
-    out += digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
-           digits.substr(static_cast<std::size_t>(pointAt));
+    const auto whole = static_cast<std::size_t>(pointAt);
+    out.append(digits, 0, whole).append(".").append(digits, whole);
   }
   return out;
 }

@@ -1,6 +1,10 @@
 #include "cmd/trakker/import_json.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -44,21 +48,90 @@ bool isNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether text is exactly one number of the JSON grammar.
+bool isJsonNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+// The JSON reader refuses a number beyond the range of a double ("number
+// overflow"), yet such a number is valid JSON and is passed on as its literal
+// text like any other. The copy read instead has each of them replaced by a
+// "0" padded with blanks to the same length, so that every other position
+// stays; numberText recovers the literal from the original input.
+std::string withoutOverflowingNumbers(std::string_view input) {
+  std::string copy(input);
+  for (std::size_t i = 0; i < copy.size();) {
+    const char c = copy[i];
+    if (c == '"') {
+      for (++i; i < copy.size() && copy[i] != '"'; ++i) {
+        if (copy[i] == '\\') ++i;
+      }
+      ++i;
+      continue;
+    }
+    if (c != '-' && !isDigit(c)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < copy.size() && isNumberChar(copy[end])) ++end;
+    const std::string literal = copy.substr(i, end - i);
+    // A number run into other text is an error anyway, reported as found.
+    const bool delimited = end == copy.size() ||
+                           std::string_view(" \t\r\n,]}").find(copy[end]) != std::string_view::npos;
+    if (delimited && isJsonNumber(literal) &&
+        !std::isfinite(std::strtod(literal.c_str(), nullptr))) {
+      std::fill(copy.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                copy.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      copy[i] = '0';
+    }
+    i = end;
+  }
+  return copy;
+}
+
 // Builds the document from the reader's events. Only the top level, array
 // elements and their members are kept; anything nested deeper is only counted.
 class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  DocumentBuilder(std::string_view input, const char** furthest)
-      : input_(input), furthest_(furthest) {}
+  // input is the text being read, original the text given (they differ only
+  // in the numbers replaced by withoutOverflowingNumbers).
+  DocumentBuilder(std::string_view input, std::string_view original, const char** furthest)
+      : input_(input), original_(original), furthest_(furthest) {}
 
   JsonDocument document;
   std::string error;
 
   bool null() override { return scalar(JsonKind::null, ""); }
   bool boolean(bool value) override { return scalar(JsonKind::boolean, value ? "true" : "false"); }
-  bool number_integer(number_integer_t) override { return scalar(JsonKind::number, integerText()); }
+  bool number_integer(number_integer_t) override { return scalar(JsonKind::number, numberText()); }
   bool number_unsigned(number_unsigned_t) override {
-    return scalar(JsonKind::number, integerText());
+    return scalar(JsonKind::number, numberText());
   }
   bool number_float(number_float_t, const string_t& literal) override {
     return scalar(JsonKind::number, literal);
@@ -77,7 +150,8 @@ class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
                    const nlohmann::detail::exception& problem) override {
     error = problem.what();
     // Drop the library's "[json.exception.parse_error.101] " tag.
-    if (const auto tag = error.find("] "); error.starts_with("[json.") && tag != std::string::npos) {
+    if (const auto tag = error.find("] ");
+        error.starts_with("[json.") && tag != std::string::npos) {
       error.erase(0, tag + 2);
     }
     return false;
@@ -119,16 +193,21 @@ class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
 
-  // The input has been read one character past the number (or to its end).
-  std::string integerText() const {
+  // The input has been read one character past the integer (or to its end).
+  // The literal is read from the original text, where an integer that stood
+  // for an overflowing number runs on past the "0" that was read.
+  std::string numberText() const {
     std::size_t end = static_cast<std::size_t>(*furthest_ - input_.data());
     if (end > 0 && !isNumberChar(input_[end - 1])) --end;
     std::size_t start = end;
     while (start > 0 && isNumberChar(input_[start - 1])) --start;
-    return std::string(input_.substr(start, end - start));
+    end = start;
+    while (end < original_.size() && isNumberChar(original_[end])) ++end;
+    return std::string(original_.substr(start, end - start));
   }
 
   std::string_view input_;
+  std::string_view original_;
   const char** furthest_;
   int depth_ = 0;
   std::string key_;
@@ -137,9 +216,11 @@ class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 common::Result<JsonDocument> readFirstJsonValue(common::ByteSpan bytes) {
-  const std::string_view input = common::asText(bytes);
+  const std::string_view original = common::asText(bytes);
+  const std::string readable = withoutOverflowingNumbers(original);
+  const std::string_view input = readable;
   const char* furthest = input.data();
-  DocumentBuilder builder(input, &furthest);
+  DocumentBuilder builder(input, original, &furthest);
   const TrackingIterator first(input.data(), &furthest);
   const TrackingIterator last(input.data() + input.size(), nullptr);
   bool parsed = false;

@@ -184,4 +184,55 @@ inline std::map<std::string, std::string> folderFiles(const std::filesystem::pat
   return files;
 }
 
+// Empty when the two byte strings are equal; else where they first differ,
+// by archive entry when both are archives.
+inline std::string bytesDifference(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return "";
+  if (actual.starts_with("BIGF") && expected.starts_with("BIGF")) {
+    try {
+      const auto got = archiveEntries(actual);
+      const auto want = archiveEntries(expected);
+      for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
+        if (got[i].first != want[i].first) {
+          return "entry " + std::to_string(i) + " is " + got[i].first + ", expected " +
+                 want[i].first;
+        }
+        if (got[i].second != want[i].second) {
+          return "entry " + got[i].first + ": " + bytesDifference(got[i].second, want[i].second);
+        }
+      }
+      if (got.size() != want.size()) {
+        return std::to_string(got.size()) + " entries, expected " + std::to_string(want.size());
+      }
+    } catch (const std::exception&) {
+      // Compare the plain bytes below.
+    }
+  }
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const auto byteAt = [](std::string_view bytes, std::size_t i) {
+    return i < bytes.size() ? std::to_string(static_cast<unsigned char>(bytes[i])) : "end";
+  };
+  return std::to_string(actual.size()) + " bytes, expected " + std::to_string(expected.size()) +
+         "; first difference at " + std::to_string(at) + ": " + byteAt(actual, at) + ", expected " +
+         byteAt(expected, at);
+}
+
+// Empty when both maps hold the same files with the same bytes; else the
+// first difference.
+inline std::string filesDifference(const std::map<std::string, std::string>& actual,
+                                   const std::map<std::string, std::string>& expected) {
+  for (const auto& [name, bytes] : expected) {
+    const auto it = actual.find(name);
+    if (it == actual.end()) return name + " is missing";
+    if (const std::string difference = bytesDifference(it->second, bytes); !difference.empty()) {
+      return name + ": " + difference;
+    }
+  }
+  for (const auto& item : actual) {
+    if (!expected.contains(item.first)) return item.first + " should not exist";
+  }
+  return "";
+}
+
 }  // namespace testing_support
