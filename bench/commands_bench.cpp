@@ -57,7 +57,8 @@ const std::string& carsFolder() {
       common::ByteVector archive = bench::syntheticArchive(40, 4 << 20);
       const common::ByteVector record = bench::syntheticFedata(static_cast<unsigned>(car));
       // Put the record into the first entry's place under the name fedata.eng.
-      std::copy(record.begin(), record.end(), archive.begin() + common::readBigEndian32(archive, 16));
+      std::copy(record.begin(), record.end(),
+                archive.begin() + common::readBigEndian32(archive, 16));
       common::writeBigEndian32(&archive[20], static_cast<std::uint32_t>(record.size()));
       std::memcpy(&archive[24], "fedata.eng", 10);
       bench::writeBytes(archivePath, archive);

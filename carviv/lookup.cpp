@@ -1,5 +1,9 @@
 #include "carviv/carviv.hpp"
 
+#include <ranges>
+
+#include "common/strings.hpp"
+
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
 
@@ -47,12 +51,7 @@ std::optional<std::size_t> findEntry(const viv::File& archive, std::string_view 
 
 std::string entryList(const viv::File& archive) {
   if (archive.Entries.empty()) return "none";
-  std::string list;
-  for (const viv::Entry& entry : archive.Entries) {
-    if (!list.empty()) list += ", ";
-    list += entry.Name;
-  }
-  return list;
+  return common::join(archive.Entries | std::views::transform(&viv::Entry::Name), ", ");
 }
 
 common::Result<FedataEntry> FindFedata(const viv::File& archive, std::string_view entry,

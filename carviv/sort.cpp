@@ -2,7 +2,9 @@
 #include <map>
 
 #include "carviv/carviv.hpp"
+
 #include "common/quote.hpp"
+#include "common/strings.hpp"
 #include "common/utf8.hpp"
 
 namespace carviv {
@@ -37,15 +39,6 @@ const std::map<std::string, Comparator, std::less<>> sortComparators = {
     {"manufacturer", compareManufacturer},
     {"name", compareName},
 };
-
-std::string joinedColumns() {
-  std::string joined;
-  for (const std::string& column : sortColumns) {
-    if (!joined.empty()) joined += ", ";
-    joined += column;
-  }
-  return joined;
-}
 
 }  // namespace
 
@@ -89,7 +82,7 @@ common::Status SortBy(std::vector<Info>& cars, std::string_view column) {
   const auto found = sortComparators.find(key);
   if (found == sortComparators.end()) {
     return common::failf("carviv: unknown sort column {} (use {})", common::quote(key),
-                         joinedColumns());
+                         common::join(sortColumns, ", "));
   }
   const Comparator primary = found->second;
   const bool byClass = key == "class";

@@ -74,8 +74,7 @@ std::expected<std::int64_t, IntegerError> parseSignedText(std::string_view text,
   if (!magnitude) return std::unexpected(magnitude.error());
   // Work in unsigned arithmetic so that the most negative value stays representable.
   if (negative) {
-    const std::uint64_t limit =
-        minimum >= 0 ? 0 : static_cast<std::uint64_t>(-(minimum + 1)) + 1;
+    const std::uint64_t limit = minimum >= 0 ? 0 : static_cast<std::uint64_t>(-(minimum + 1)) + 1;
     if (*magnitude > limit) return std::unexpected(IntegerError::range);
     return static_cast<std::int64_t>(0 - *magnitude);
   }

@@ -116,6 +116,8 @@ TEST(EntryNames, ListAndBaseName) {
   EXPECT_EQ(carviv::entryList(archiveOf({"car.fce"})), "car.fce");
   EXPECT_EQ(carviv::entryList(archiveOf({"car.fce", "a/fedata.eng", ""})),
             "car.fce, a/fedata.eng, ");
+  // An empty first name still gets its separator.
+  EXPECT_EQ(carviv::entryList(archiveOf({"", "car.fce"})), ", car.fce");
 
   EXPECT_EQ(carviv::baseName("fedata.eng"), "fedata.eng");
   EXPECT_EQ(carviv::baseName("a/b\\fedata.eng"), "fedata.eng");

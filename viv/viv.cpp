@@ -17,7 +17,8 @@ common::Result<File> Read(SharedBytes data) {
   const std::size_t size = bytes.size();
   if (size < 16) return common::failf("viv: file of {} bytes is too small for a header", size);
   const std::string_view magic = common::asText(bytes.first(4));
-  if (magic != Magic) return common::failf("viv: bad magic {}, expected BIGF", common::quote(magic));
+  if (magic != Magic)
+    return common::failf("viv: bad magic {}, expected BIGF", common::quote(magic));
   const auto count = static_cast<std::int32_t>(common::readBigEndian32(bytes, 8));
   if (count < 0 || count > kMaxEntries) {
     return common::failf("viv: implausible entry count {}", count);

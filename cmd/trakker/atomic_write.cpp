@@ -31,7 +31,8 @@ common::Result<std::pair<int, std::string>> createTemporary(const SplitPath& tar
     const std::string candidate = prefix + std::to_string(random() % 10000000000ULL);
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) return std::pair{fd, candidate};
-    if (errno != EEXIST) return std::unexpected(common::pathError("createtemp", prefix + "*", errno));
+    if (errno != EEXIST)
+      return std::unexpected(common::pathError("createtemp", prefix + "*", errno));
   }
   return std::unexpected(common::pathError("createtemp", prefix + "*", EEXIST));
 }
@@ -79,7 +80,8 @@ common::Status writeFileAtomic(const std::string& path, common::ByteSpan data) {
   ::chmod(temporary.path().c_str(), mode);
 
   if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
-    return common::failf("rename {} {}: {}", temporary.path(), path, common::systemErrorText(errno));
+    return common::failf("rename {} {}: {}", temporary.path(), path,
+                         common::systemErrorText(errno));
   }
   return {};
 }

@@ -89,7 +89,9 @@ std::string cleanCell(std::string_view value) {
   return out;
 }
 
-std::string yesNo(bool value) { return value ? "yes" : "no"; }
+std::string yesNo(bool value) {
+  return value ? "yes" : "no";
+}
 
 common::Result<bool> resolveColor(std::string_view mode) {
   const std::string key = common::toLower(common::trimSpace(mode));
@@ -110,7 +112,9 @@ bool isTerminal(std::FILE* file) {
 
 #ifndef _WIN32
 // Terminals outside Windows understand the escape sequences without a switch.
-bool enableVirtualTerminal(std::FILE*) { return true; }
+bool enableVirtualTerminal(std::FILE*) {
+  return true;
+}
 #endif
 
 }  // namespace trakker

@@ -15,8 +15,6 @@ namespace trakker {
 
 namespace {
 
-constexpr const char* kLangHelp = "fedata language extension or all (default: first available)";
-
 common::Status fedataCreate(const Words& args) {
   FlagSet flags("fedata create");
   const auto positional = parseFlags(flags, args);
@@ -100,12 +98,10 @@ common::Status fedataShow(const Words& args) {
   const std::string& entry =
       flags.text("entry", "", "read this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional = parseFlags(flags, args);
+  const auto positional = parseWords(
+      flags, args, 1, 1,
+      "usage: trakker fedata show [-json] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() != 1) {
-    return common::fail(
-        "usage: trakker fedata show [-json] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
-  }
   const auto targets = loadTargets((*positional)[0], entry, lang);
   if (!targets) return std::unexpected(targets.error());
 
@@ -171,7 +167,8 @@ common::Status fedataFields(const Words& args) {
 }  // namespace
 
 common::Status fedataCommand(const Words& args) {
-  if (args.empty()) return common::fail("usage: trakker fedata create|show|set|export|import|fields ...");
+  if (args.empty())
+    return common::fail("usage: trakker fedata create|show|set|export|import|fields ...");
   const std::string& word = args[0];
   const Words rest(args.begin() + 1, args.end());
   if (word == "create") return fedataCreate(rest);

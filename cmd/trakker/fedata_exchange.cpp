@@ -17,8 +17,6 @@ namespace trakker {
 
 namespace {
 
-constexpr const char* kLangHelp = "fedata language extension or all (default: first available)";
-
 // One record's fields as flat text.
 struct exportedFedata {
   std::string Entry;
@@ -50,7 +48,9 @@ common::Result<exportedFedata> newExportedFedata(const target& record) {
   return exported;
 }
 
-std::string entryWord(std::size_t count) { return count == 1 ? "entry" : "entries"; }
+std::string entryWord(std::size_t count) {
+  return count == 1 ? "entry" : "entries";
+}
 
 bool sameEntryName(std::string_view left, std::string_view right) {
   return common::equalFold(left, right) ||
@@ -65,12 +65,10 @@ common::Status fedataExport(const Words& args) {
   const std::string& entry =
       flags.text("entry", "", "export this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional = parseFlags(flags, args);
+  const auto positional = parseWords(
+      flags, args, 1, 1,
+      "usage: trakker fedata export [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() != 1) {
-    return common::fail(
-        "usage: trakker fedata export [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
-  }
   const auto targets = loadTargets((*positional)[0], entry, lang);
   if (!targets) return std::unexpected(targets.error());
 
@@ -147,7 +145,8 @@ common::Result<DecodedImport> decodeExportedFedata(common::ByteSpan bytes) {
       const auto& [kind, object] = document->elements[i];
       if (kind != JsonKind::object) return common::failf("JSON entry {} must be an object", i);
       auto record = decodeExportedObject(object);
-      if (!record) return std::unexpected(common::wrap(fmt::format("JSON entry {}", i), record.error()));
+      if (!record)
+        return std::unexpected(common::wrap(fmt::format("JSON entry {}", i), record.error()));
       decoded.records.push_back(std::move(*record));
     }
     return decoded;
@@ -221,13 +220,11 @@ common::Status fedataImport(const Words& args) {
   const std::string& entry =
       flags.text("entry", "", "edit this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional = parseFlags(flags, args);
+  const auto positional =
+      parseWords(flags, args, 1, 2,
+                 "usage: trakker fedata import [-o OUTPUT] [-entry NAME] [-lang EXT|all] "
+                 "INPUT.VIV|FEDATA [JSON]");
   if (!positional) return std::unexpected(positional.error());
-  if (positional->empty() || positional->size() > 2) {
-    return common::fail(
-        "usage: trakker fedata import [-o OUTPUT] [-entry NAME] [-lang EXT|all] "
-        "INPUT.VIV|FEDATA [JSON]");
-  }
   const auto json = readImportJSON(*positional);
   if (!json) return std::unexpected(json.error());
   const auto imported = decodeExportedFedata(*json);

@@ -6,6 +6,7 @@
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
 #include "common/quote.hpp"
+#include "common/strings.hpp"
 #include "common/utf8.hpp"
 
 namespace trakker {
@@ -14,7 +15,9 @@ bool isArchive(common::ByteSpan bytes) {
   return bytes.size() >= 4 && common::asText(bytes.first(4)) == viv::Magic;
 }
 
-bool meansAllLanguages(std::string_view lang) { return common::equalFold(lang, "all"); }
+bool meansAllLanguages(std::string_view lang) {
+  return common::equalFold(lang, "all");
+}
 
 namespace {
 
@@ -69,17 +72,14 @@ common::Result<std::vector<target>> loadTargets(const std::string& path, std::st
 
   auto bytes = common::readFile(path);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!isArchive(*bytes)) return common::failf("{} is not a VIV archive; -lang all requires one", path);
+  if (!isArchive(*bytes))
+    return common::failf("{} is not a VIV archive; -lang all requires one", path);
   const auto archive = parseArchive(path, std::move(*bytes));
   if (!archive) return std::unexpected(archive.error());
   const std::vector<std::string> names = carviv::FindFedataLanguages(**archive);
   if (names.empty()) {
-    std::string languages;
-    for (const std::string_view language : carviv::Languages) {
-      languages += languages.empty() ? "" : ", ";
-      languages += language;
-    }
-    return common::failf("{}: no fedata language entries found (looked for {})", path, languages);
+    return common::failf("{}: no fedata language entries found (looked for {})", path,
+                         common::join(carviv::Languages, ", "));
   }
   std::vector<target> targets;
   for (const std::string& name : names) {
@@ -98,12 +98,6 @@ common::Status storeInArchive(const target& record) {
     return common::failf("entry {} disappeared from {}", common::quote(record.entry), record.path);
   }
   return {};
-}
-
-common::Status writeArchive(const viv::File& archive, const std::string& output) {
-  const auto bytes = archive.Bytes();
-  if (!bytes) return std::unexpected(bytes.error());
-  return writeFileAtomic(output, *bytes);
 }
 
 }  // namespace

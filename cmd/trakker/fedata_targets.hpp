@@ -23,6 +23,10 @@ struct target {
   common::Status save(const std::string& output) const;
 };
 
+// Help text of the -lang flag of the fedata commands.
+inline constexpr const char* kLangHelp =
+    "fedata language extension or all (default: first available)";
+
 // An input is an archive exactly when it begins with the archive magic.
 bool isArchive(common::ByteSpan bytes);
 bool meansAllLanguages(std::string_view lang);

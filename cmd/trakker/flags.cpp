@@ -271,4 +271,16 @@ common::Result<std::vector<std::string>> parseFlags(FlagSet& flags,
   return positional;
 }
 
+common::Result<std::vector<std::string>> parseWords(FlagSet& flags,
+                                                    const std::vector<std::string>& args,
+                                                    std::size_t minimum, std::size_t maximum,
+                                                    std::string_view usage) {
+  auto positional = parseFlags(flags, args);
+  if (!positional) return positional;
+  if (positional->size() < minimum || positional->size() > maximum) {
+    return common::fail(std::string(usage));
+  }
+  return positional;
+}
+
 }  // namespace trakker

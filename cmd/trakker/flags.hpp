@@ -54,4 +54,11 @@ bool readsAsFloat(std::string_view word);
 common::Result<std::vector<std::string>> parseFlags(FlagSet& flags,
                                                     const std::vector<std::string>& args);
 
+// parseFlags, then insists on minimum to maximum positional words; other counts
+// fail with the command's usage text.
+common::Result<std::vector<std::string>> parseWords(FlagSet& flags,
+                                                    const std::vector<std::string>& args,
+                                                    std::size_t minimum, std::size_t maximum,
+                                                    std::string_view usage);
+
 }  // namespace trakker

@@ -5,6 +5,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "viv/viv.hpp"
 
 namespace trakker {
 
@@ -19,5 +20,8 @@ common::Status writeFileAtomic(const std::string& path, common::ByteSpan data);
 inline common::Status writeFileAtomic(const std::string& path, std::string_view text) {
   return writeFileAtomic(path, common::asBytes(text));
 }
+
+// Serialises the archive and replaces the file at path with it.
+common::Status writeArchive(const viv::File& archive, const std::string& path);
 
 }  // namespace trakker

@@ -8,6 +8,4 @@ common::Status resourceCommand(const std::string& format, const Words&) {
   return common::failf("{} commands are not available in this version of trakker", format);
 }
 
-
-
 }  // namespace trakker

@@ -12,21 +12,13 @@
 #include "cmd/trakker/output.hpp"
 #include "common/json_writer.hpp"
 #include "common/quote.hpp"
+#include "common/strings.hpp"
 
 namespace trakker {
 
 namespace {
 
 const std::vector<std::string> defaultCarsDirs = {"./DATA/CARS", "./SAVEDATA/CARS"};
-
-std::string join(const std::vector<std::string>& words, std::string_view separator) {
-  std::string joined;
-  for (const std::string& word : words) {
-    if (!joined.empty()) joined += separator;
-    joined += word;
-  }
-  return joined;
-}
 
 void warn(const std::string& message) {
   std::fflush(stdout);
@@ -49,7 +41,7 @@ common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang)
   }
   if (!cars.empty()) return cars;
   if (firstError) return std::unexpected(*firstError);
-  return common::failf("no car folder found; looked for {}", join(defaultCarsDirs, ", "));
+  return common::failf("no car folder found; looked for {}", common::join(defaultCarsDirs, ", "));
 }
 
 // Folder names of a group, sorted by byte order.
@@ -57,7 +49,7 @@ std::string groupFolders(const std::vector<const carviv::Info*>& group) {
   std::vector<std::string> folders;
   for (const carviv::Info* car : group) folders.push_back(car->Folder);
   std::sort(folders.begin(), folders.end());
-  return join(folders, ", ");
+  return common::join(folders, ", ");
 }
 
 void warnSerials(const std::vector<carviv::Info>& cars, bool check) {
@@ -100,8 +92,8 @@ tableCell markedCell(std::string text, const carviv::Info& car, std::string_view
 }
 
 void printCarTable(const std::vector<carviv::Info>& cars, bool check, bool color) {
-  std::vector<std::string> headers = {"FOLDER", "CAR_ID", "SERIAL", "CLASS", "POLICE",
-                                      "BONUS",  "UPGRADABLE", "PRICE", "MAKER", "NAME"};
+  std::vector<std::string> headers = {"FOLDER", "CAR_ID",     "SERIAL", "CLASS", "POLICE",
+                                      "BONUS",  "UPGRADABLE", "PRICE",  "MAKER", "NAME"};
   if (check) headers.push_back("DUPLICATES");
   std::vector<std::vector<tableCell>> rows;
   for (const carviv::Info& car : cars) {
@@ -117,7 +109,7 @@ void printCarTable(const std::vector<carviv::Info>& cars, bool check, bool color
         {cleanCell(car.Manufacturer), ""},
         markedCell(cleanCell(car.Name), car, "name"),
     };
-    if (check) row.push_back({join(car.Duplicates, ","), ""});
+    if (check) row.push_back({common::join(car.Duplicates, ","), ""});
     rows.push_back(std::move(row));
   }
   printTable(headers, rows, {2, 7}, color);
@@ -131,19 +123,17 @@ common::Status serialsCommand(const Words& args) {
   const std::string& lang =
       flags.text("lang", "", "fedata language extension to read (default: first available)");
   const std::string& sort =
-      flags.text("sort", "serial", "sort column: " + join(carviv::SortColumns(), ", "));
+      flags.text("sort", "serial", "sort column: " + common::join(carviv::SortColumns(), ", "));
   const bool& checkOn = flags.boolean(
       "check", true, "check for duplicate serial numbers and name plus class pairs (default true)");
   const bool& checkOff = flags.boolean("check-off", false, "disable duplicate checking");
   const std::string& colorMode =
       flags.text("color", "auto", "colorize duplicate cells: auto, always or never");
-  const auto positional = parseFlags(flags, args);
+  const auto positional =
+      parseWords(flags, args, 0, 1,
+                 "usage: trakker serials [-json] [-lang EXT] [-sort COLUMN] [-check] [-check-off] "
+                 "[-color MODE] [DIR]");
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() > 1) {
-    return common::fail(
-        "usage: trakker serials [-json] [-lang EXT] [-sort COLUMN] [-check] [-check-off] "
-        "[-color MODE] [DIR]");
-  }
   if (meansAllLanguages(lang)) {
     return common::fail(
         "-lang all is only supported by fedata show and fedata set; serials reads one "

@@ -18,9 +18,8 @@ constexpr const char* kArchiveOutputHelp =
 common::Status vivList(const Words& args) {
   FlagSet flags("viv ls");
   const bool& json = flags.boolean("json", false, "write the directory as JSON");
-  const auto positional = parseFlags(flags, args);
+  const auto positional = parseWords(flags, args, 1, 1, "usage: trakker viv ls [-json] INPUT.VIV");
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() != 1) return common::fail("usage: trakker viv ls [-json] INPUT.VIV");
   const auto archive = viv::ReadFile((*positional)[0]);
   if (!archive) return std::unexpected(archive.error());
 
@@ -50,11 +49,9 @@ common::Status vivList(const Words& args) {
 common::Status vivRead(const Words& args) {
   FlagSet flags("viv read");
   const std::string& output = flags.text("o", "", "write the entry to this file instead of stdout");
-  const auto positional = parseFlags(flags, args);
+  const auto positional =
+      parseWords(flags, args, 2, 2, "usage: trakker viv read INPUT.VIV ENTRY [-o FILE]");
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() != 2) {
-    return common::fail("usage: trakker viv read INPUT.VIV ENTRY [-o FILE]");
-  }
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
   const auto archive = viv::ReadFile(input);
@@ -67,22 +64,14 @@ common::Status vivRead(const Words& args) {
   return writeStdout(fmt::format("wrote {} bytes to {}\n", data.size(), output));
 }
 
-// Serialises the archive and replaces the output file with it.
-common::Status writeArchive(const viv::File& archive, const std::string& output) {
-  const auto bytes = archive.Bytes();
-  if (!bytes) return std::unexpected(bytes.error());
-  return writeFileAtomic(output, *bytes);
-}
-
 common::Status vivWrite(const Words& args, bool add) {
   const std::string command = add ? "viv add" : "viv replace";
   FlagSet flags(command);
   const std::string& output = flags.text("o", "", kArchiveOutputHelp);
-  const auto positional = parseFlags(flags, args);
+  const auto positional =
+      parseWords(flags, args, 3, 3,
+                 fmt::format("usage: trakker {} INPUT.VIV ENTRY FILE [-o OUTPUT.VIV]", command));
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() != 3) {
-    return common::failf("usage: trakker {} INPUT.VIV ENTRY FILE [-o OUTPUT.VIV]", command);
-  }
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
   auto archive = viv::ReadFile(input);
@@ -100,18 +89,16 @@ common::Status vivWrite(const Words& args, bool add) {
   }
   const std::string& target = output.empty() ? input : output;
   if (auto written = writeArchive(*archive, target); !written) return written;
-  return writeStdout(
-      fmt::format("{} {} ({} bytes) in {}\n", add ? "added" : "replaced", entryName, length, target));
+  return writeStdout(fmt::format("{} {} ({} bytes) in {}\n", add ? "added" : "replaced", entryName,
+                                 length, target));
 }
 
 common::Status vivRemove(const Words& args) {
   FlagSet flags("viv rm");
   const std::string& output = flags.text("o", "", kArchiveOutputHelp);
-  const auto positional = parseFlags(flags, args);
+  const auto positional =
+      parseWords(flags, args, 2, 2, "usage: trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]");
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() != 2) {
-    return common::fail("usage: trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]");
-  }
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
   auto archive = viv::ReadFile(input);
