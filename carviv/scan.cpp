@@ -1,22 +1,11 @@
 #include "carviv/carviv.hpp"
 #include "carviv/folder_listing.hpp"
 #include "carviv/paths.hpp"
-#include "common/mapped_file.hpp"
 #include "fedata/fedata.hpp"
 
 namespace carviv {
 
 namespace {
-
-// Only the directory and one entry of each archive are looked at, so the file is
-// mapped rather than read whole.
-common::Result<viv::File> readArchive(const std::string& path) {
-  auto bytes = common::mapFile(path);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto archive = viv::Read(std::move(*bytes));
-  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
-  return archive;
-}
 
 Info carInfo(const std::string& path, const std::string& entry, const fedata::File& record) {
   Info car;
@@ -41,7 +30,9 @@ Info carInfo(const std::string& path, const std::string& entry, const fedata::Fi
 }
 
 common::Result<Info> readCar(const std::string& path, std::string_view lang) {
-  const auto archive = readArchive(path);
+  // Only the directory and one entry are looked at, so the archive is mapped
+  // rather than read whole.
+  const auto archive = viv::MapFile(path);
   if (!archive) return std::unexpected(archive.error());
   const auto entry = FindFedata(*archive, {}, lang);
   if (!entry) return std::unexpected(common::wrap(path, entry.error()));

@@ -58,6 +58,13 @@ Result<ByteVector> readFile(const std::string& path) {
   return data;
 }
 
+bool sameFile(const std::string& left, const std::string& right) {
+  struct stat a {};
+  struct stat b {};
+  return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 Result<ByteVector> readAll(std::FILE* stream) {
   ByteVector data;
   std::uint8_t chunk[1 << 16];

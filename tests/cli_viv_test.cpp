@@ -1,6 +1,7 @@
 // The archive entry commands run as users run them: viv ls, read, replace, add
 // and rm, their messages and usage texts, and what they leave on disk.
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -253,6 +254,18 @@ TEST_F(VivCommand, OutputFlagLeavesTheInputUntouched) {
     EXPECT_EQ(file("out.viv"), outputs[i]);
     EXPECT_EQ(file("a.viv"), input);
   }
+}
+
+// An -o that names the input under another spelling or through a link still
+// rewrites it with the whole, correct result.
+TEST_F(VivCommand, OutputThatIsTheInputUnderAnotherNameGetsTheResult) {
+  std::filesystem::create_symlink("a.viv", dir.path() / "link.viv");
+  expectSuccess({"viv", "rm", "a.viv", "carp.txt", "-o", "./a.viv"},
+                "removed carp.txt from ./a.viv\n");
+  EXPECT_EQ(file("a.viv"), makeArchive({kEntries[0], kEntries[2], kEntries[3]}));
+  expectSuccess({"viv", "replace", "link.viv", "car.fce", "new.fce", "-o", "a.viv"},
+                "replaced car.fce (5 bytes) in a.viv\n");
+  EXPECT_EQ(file("a.viv"), makeArchive({{"car.fce", "fresh"}, kEntries[2], kEntries[3]}));
 }
 
 TEST_F(VivCommand, AddAppendsUnderTheNameAsTyped) {

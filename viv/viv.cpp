@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/file_io.hpp"
+#include "common/mapped_file.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
 
@@ -51,12 +52,25 @@ common::Result<File> Read(SharedBytes data) {
   return archive;
 }
 
+namespace {
+
+common::Result<File> readNamed(const std::string& path, common::Result<SharedBytes> bytes) {
+  if (!bytes) return std::unexpected(bytes.error());
+  auto archive = Read(std::move(*bytes));
+  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
+  return archive;
+}
+
+}  // namespace
+
 common::Result<File> ReadFile(const std::string& path) {
   auto bytes = common::readFile(path);
   if (!bytes) return std::unexpected(bytes.error());
-  auto archive = Read(SharedBytes::own(std::move(*bytes)));
-  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
-  return archive;
+  return readNamed(path, SharedBytes::own(std::move(*bytes)));
+}
+
+common::Result<File> MapFile(const std::string& path) {
+  return readNamed(path, common::mapFile(path));
 }
 
 std::optional<std::size_t> File::Find(std::string_view name) const {

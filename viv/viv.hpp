@@ -38,5 +38,9 @@ inline common::Result<File> Read(common::ByteSpan data) {
   return Read(common::SharedBytes::borrow(data));
 }
 common::Result<File> ReadFile(const std::string& path);
+// Like ReadFile, through a read-only mapping of the file: for commands that
+// look at a few entries of a large archive, or copy it elsewhere. The file must
+// not be replaced while the archive lives (Windows refuses to).
+common::Result<File> MapFile(const std::string& path);
 
 }  // namespace viv

@@ -12,6 +12,13 @@ namespace trakker {
 
 namespace {
 
+// The input archive, mapped unless the command is going to replace that very
+// file with its result: a mapped file cannot be replaced on Windows.
+common::Result<viv::File> openArchive(const std::string& input, const std::string& written) {
+  if (!written.empty() && common::sameFile(input, written)) return viv::ReadFile(input);
+  return viv::MapFile(input);
+}
+
 constexpr const char* kArchiveOutputHelp =
     "write the archive to this file instead of overwriting the input";
 
@@ -20,7 +27,7 @@ common::Status vivList(const Words& args) {
   const bool& json = flags.boolean("json", false, "write the directory as JSON");
   const auto positional = parseWords(flags, args, 1, 1, "usage: trakker viv ls [-json] INPUT.VIV");
   if (!positional) return std::unexpected(positional.error());
-  const auto archive = viv::ReadFile((*positional)[0]);
+  const auto archive = viv::MapFile((*positional)[0]);
   if (!archive) return std::unexpected(archive.error());
 
   if (json) {
@@ -54,7 +61,7 @@ common::Status vivRead(const Words& args) {
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
-  const auto archive = viv::ReadFile(input);
+  const auto archive = openArchive(input, output);
   if (!archive) return std::unexpected(archive.error());
   const auto index = archive->Find(entryName);
   if (!index) return common::failf("entry {} not found in {}", common::quote(entryName), input);
@@ -74,7 +81,8 @@ common::Status vivWrite(const Words& args, bool add) {
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
-  auto archive = viv::ReadFile(input);
+  const std::string& target = output.empty() ? input : output;
+  auto archive = openArchive(input, target);
   if (!archive) return std::unexpected(archive.error());
   auto content = common::readFile((*positional)[2]);
   if (!content) return std::unexpected(content.error());
@@ -87,7 +95,6 @@ common::Status vivWrite(const Words& args, bool add) {
   if (!add && !archive->Set(entryName, data)) {
     return common::failf("entry {} not found in {}", common::quote(entryName), input);
   }
-  const std::string& target = output.empty() ? input : output;
   if (auto written = writeArchive(*archive, target); !written) return written;
   return writeStdout(fmt::format("{} {} ({} bytes) in {}\n", add ? "added" : "replaced", entryName,
                                  length, target));
@@ -101,12 +108,12 @@ common::Status vivRemove(const Words& args) {
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
-  auto archive = viv::ReadFile(input);
+  const std::string& target = output.empty() ? input : output;
+  auto archive = openArchive(input, target);
   if (!archive) return std::unexpected(archive.error());
   if (!archive->Remove(entryName)) {
     return common::failf("entry {} not found in {}", common::quote(entryName), input);
   }
-  const std::string& target = output.empty() ? input : output;
   if (auto written = writeArchive(*archive, target); !written) return written;
   return writeStdout(fmt::format("removed {} from {}\n", entryName, target));
 }
