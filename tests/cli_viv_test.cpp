@@ -1,10 +1,10 @@
 // The archive entry commands run as users run them: viv ls, read, replace, add
 // and rm, their messages and usage texts, and what they leave on disk.
 
-#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
