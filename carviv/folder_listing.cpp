@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/file_io.hpp"
+#include "common/windows_text.hpp"
 
 namespace carviv {
 
@@ -22,13 +23,7 @@ std::string fromPath(const fs::path& path) {
 }
 
 common::Error fileSystemError(std::string_view op, std::string_view path, std::error_code error) {
-  std::string reason = error.message();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
-  return common::Error{fmt::format("{} {}: {}", op, path, reason)};
+  return common::Error{fmt::format("{} {}: {}", op, path, common::plainMessage(error.message()))};
 }
 #else
 fs::path toPath(const std::string& text) {

@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/file_system.hpp"
 
 namespace common {
 
@@ -24,13 +22,11 @@ Error pathError(std::string_view op, std::string_view path, int error) {
 }
 
 Result<ByteVector> readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = filesystem::openForReading(path);
   if (fd < 0) return std::unexpected(pathError("open", path, errno));
-  struct stat info {};
   // Read straight into a buffer of the file's size; a file that grows while it is
   // read, or has no size (a pipe), grows the buffer as it goes.
-  const std::size_t expected =
-      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+  const std::size_t expected = filesystem::regularFileSize(fd).value_or(0);
   ByteVector data(expected > 0 ? expected : std::size_t{1} << 16);
   std::size_t filled = 0;
   std::uint8_t probe[4096];
@@ -38,12 +34,13 @@ Result<ByteVector> readFile(const std::string& path) {
     // A full buffer is most likely the whole file: ask for more in a small
     // probe before growing it.
     const bool full = filled == data.size();
-    const ssize_t got = full ? ::read(fd, probe, sizeof probe)
-                             : ::read(fd, data.data() + filled, data.size() - filled);
+    const long long got =
+        full ? filesystem::readSome(fd, probe, sizeof probe)
+             : filesystem::readSome(fd, data.data() + filled, data.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      ::close(fd);
+      filesystem::closeFile(fd);
       return std::unexpected(pathError("read", path, error));
     }
     if (got == 0) break;
@@ -53,16 +50,9 @@ Result<ByteVector> readFile(const std::string& path) {
     }
     filled += static_cast<std::size_t>(got);
   }
-  ::close(fd);
+  filesystem::closeFile(fd);
   data.resize(filled);
   return data;
-}
-
-bool sameFile(const std::string& left, const std::string& right) {
-  struct stat a {};
-  struct stat b {};
-  return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
 }
 
 Result<ByteVector> readAll(std::FILE* stream) {

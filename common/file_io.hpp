@@ -16,8 +16,6 @@ std::string systemErrorText(int error);
 Error pathError(std::string_view op, std::string_view path, int error);
 
 Result<ByteVector> readFile(const std::string& path);
-// Whether both paths name the same existing file (links and other spellings included).
-bool sameFile(const std::string& left, const std::string& right);
 Result<ByteVector> readAll(std::FILE* stream);
 Status writeAll(std::FILE* stream, ByteSpan bytes);
 

@@ -14,6 +14,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include "common/windows_text.hpp"
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -32,15 +34,6 @@ Result<SharedBytes> readWhole(const std::string& path) {
 }
 
 #ifdef _WIN32
-
-std::wstring widen(const std::string& text) {
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-  return wide;
-}
 
 // The view of the whole file, or nullptr when the file cannot be mapped.
 const void* mapView(const std::string& path, std::size_t& size) {

@@ -1,14 +1,13 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <random>
 
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
+#include "common/file_system.hpp"
 
 namespace trakker {
+
+namespace fs = common::filesystem;
 
 namespace {
 
@@ -18,9 +17,13 @@ struct SplitPath {
 };
 
 SplitPath splitPath(const std::string& path) {
+#ifdef _WIN32
+  const auto slash = path.find_last_of("/\\");
+#else
   const auto slash = path.find_last_of('/');
+#endif
   if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+  return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Creates "<dir>/.<name>.tmp-<digits>" exclusively with permissions 0600.
@@ -29,7 +32,7 @@ common::Result<std::pair<int, std::string>> createTemporary(const SplitPath& tar
   const std::string prefix = target.directory + "/." + target.name + ".tmp-";
   for (int attempt = 0; attempt < 10000; ++attempt) {
     const std::string candidate = prefix + std::to_string(random() % 10000000000ULL);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = fs::createExclusive(candidate);
     if (fd >= 0) return std::pair{fd, candidate};
     if (errno != EEXIST)
       return std::unexpected(common::pathError("createtemp", prefix + "*", errno));
@@ -37,11 +40,13 @@ common::Result<std::pair<int, std::string>> createTemporary(const SplitPath& tar
   return std::unexpected(common::pathError("createtemp", prefix + "*", EEXIST));
 }
 
-// Removes the temporary file on every way out unless it was renamed.
+// Removes the temporary file on every way out; after the rename it finds nothing.
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() { ::unlink(path_.c_str()); }
+  ~TemporaryFile() { fs::removeFile(path_); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::string& path() const { return path_; }
 
  private:
@@ -51,7 +56,7 @@ class TemporaryFile {
 common::Status writeEverything(int fd, const std::string& path, common::ByteSpan data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    const long long n = fs::writeSome(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(common::pathError("write", path, errno));
@@ -70,20 +75,14 @@ common::Status writeFileAtomic(const std::string& path, common::ByteSpan data) {
   const TemporaryFile temporary(temporaryPath);
 
   if (auto written = writeEverything(fd, temporary.path(), data); !written) {
-    ::close(fd);
+    fs::closeFile(fd);
     return written;
   }
-  if (::close(fd) != 0) return std::unexpected(common::pathError("close", temporary.path(), errno));
-
-  struct stat existing {};
-  const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 0777) : 0644;
-  ::chmod(temporary.path().c_str(), mode);
-
-  if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
-    return common::failf("rename {} {}: {}", temporary.path(), path,
-                         common::systemErrorText(errno));
+  if (fs::closeFile(fd) != 0) {
+    return std::unexpected(common::pathError("close", temporary.path(), errno));
   }
-  return {};
+  fs::setPermissionBits(temporary.path(), fs::permissionBits(path).value_or(0644));
+  return fs::replaceFile(temporary.path(), path);
 }
 
 }  // namespace trakker

@@ -26,8 +26,10 @@ const ConsoleFunctions& consoleFunctions() {
   static const ConsoleFunctions functions = [] {
     ConsoleFunctions found;
     if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-      found.getMode = reinterpret_cast<ConsoleModeGetter>(GetProcAddress(kernel, "GetConsoleMode"));
-      found.setMode = reinterpret_cast<ConsoleModeSetter>(GetProcAddress(kernel, "SetConsoleMode"));
+      found.getMode = reinterpret_cast<ConsoleModeGetter>(
+          reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetConsoleMode")));
+      found.setMode = reinterpret_cast<ConsoleModeSetter>(
+          reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetConsoleMode")));
     }
     return found;
   }();

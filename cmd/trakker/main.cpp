@@ -1,13 +1,10 @@
-#include <string>
-#include <vector>
-
 #include <fmt/format.h>
 
 #include "cmd/trakker/frame.hpp"
+#include "cmd/trakker/process.hpp"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto status = trakker::run(args);
+  const auto status = trakker::run(trakker::startProcess(argc, argv));
   std::fflush(stdout);
   if (!status) {
     fmt::print(stderr, "error: {}\n", status.error().message);

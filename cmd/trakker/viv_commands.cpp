@@ -4,6 +4,7 @@
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
+#include "common/file_system.hpp"
 #include "common/json_writer.hpp"
 #include "common/quote.hpp"
 #include "viv/viv.hpp"
@@ -15,7 +16,7 @@ namespace {
 // The input archive, mapped unless the command is going to replace that very
 // file with its result: a mapped file cannot be replaced on Windows.
 common::Result<viv::File> openArchive(const std::string& input, const std::string& written) {
-  if (!written.empty() && common::sameFile(input, written)) return viv::ReadFile(input);
+  if (!written.empty() && common::filesystem::sameFile(input, written)) return viv::ReadFile(input);
   return viv::MapFile(input);
 }
 

@@ -1,0 +1,159 @@
+#include "common/file_system.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "common/file_io.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "common/windows_text.hpp"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace common::filesystem {
+
+#ifdef _WIN32
+
+int openForReading(const std::string& path) {
+  return ::_wopen(widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int createExclusive(const std::string& path) {
+  return ::_wopen(widen(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+
+long long readSome(int fd, void* buffer, std::size_t size) {
+  return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+long long writeSome(int fd, const void* buffer, std::size_t size) {
+  return ::_write(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+int closeFile(int fd) {
+  return ::_close(fd);
+}
+
+std::optional<std::uint64_t> regularFileSize(int fd) {
+  struct _stat64 info {};
+  if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Windows keeps only a read-only attribute: 0444 or 0666 as the C library shows it.
+std::optional<unsigned> permissionBits(const std::string& path) {
+  struct _stat64 info {};
+  if (::_wstat64(widen(path).c_str(), &info) != 0) return std::nullopt;
+  return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+void setPermissionBits(const std::string& path, unsigned bits) {
+  ::_wchmod(widen(path).c_str(), (bits & 0200) ? (_S_IREAD | _S_IWRITE) : _S_IREAD);
+}
+
+void removeFile(const std::string& path) {
+  ::_wunlink(widen(path).c_str());
+}
+
+Status replaceFile(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    return failf("rename {} {}: {}", from, to, windowsErrorText(::GetLastError()));
+  }
+  return {};
+}
+
+namespace {
+
+std::optional<BY_HANDLE_FILE_INFORMATION> fileIdentity(const std::string& path) {
+  const HANDLE file =
+      ::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool found = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  if (!found) return std::nullopt;
+  return info;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& left, const std::string& right) {
+  const auto a = fileIdentity(left);
+  const auto b = fileIdentity(right);
+  return a && b && a->dwVolumeSerialNumber == b->dwVolumeSerialNumber &&
+         a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
+}
+
+#else
+
+int openForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int createExclusive(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+long long readSome(int fd, void* buffer, std::size_t size) {
+  return ::read(fd, buffer, size);
+}
+
+long long writeSome(int fd, const void* buffer, std::size_t size) {
+  return ::write(fd, buffer, size);
+}
+
+int closeFile(int fd) {
+  return ::close(fd);
+}
+
+std::optional<std::uint64_t> regularFileSize(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<unsigned> permissionBits(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+void setPermissionBits(const std::string& path, unsigned bits) {
+  ::chmod(path.c_str(), static_cast<mode_t>(bits));
+}
+
+void removeFile(const std::string& path) {
+  ::unlink(path.c_str());
+}
+
+Status replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return failf("rename {} {}: {}", from, to, systemErrorText(errno));
+  }
+  return {};
+}
+
+bool sameFile(const std::string& left, const std::string& right) {
+  struct stat a {};
+  struct stat b {};
+  return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+#endif
+
+}  // namespace common::filesystem
