@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,17 +52,36 @@ std::vector<std::string> listedFolders(const std::string& table) {
   return folders;
 }
 
+constexpr std::string_view kHighlightStart = "\x1b[41m\x1b[37m";
+constexpr std::string_view kHighlightEnd = "\x1b[0m";
+
+// The text with every "ESC [ digits m" sequence taken out.
 std::string withoutColour(const std::string& text) {
-  static const std::regex codes("\x1b\\[[0-9]+m");
-  return std::regex_replace(text, codes, "");
+  std::string plain;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i + 2;
+    if (text.compare(i, 2, "\x1b[") == 0) {
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      if (end > i + 2 && end < text.size() && text[end] == 'm') {
+        i = end + 1;
+        continue;
+      }
+    }
+    plain.push_back(text[i++]);
+  }
+  return plain;
 }
 
 // The highlighted texts of one line, in order.
 std::vector<std::string> highlights(const std::string& line) {
-  static const std::regex cell("\x1b\\[41m\x1b\\[37m([^\x1b]*)\x1b\\[0m");
   std::vector<std::string> texts;
-  for (std::sregex_iterator it(line.begin(), line.end(), cell), end; it != end; ++it) {
-    texts.push_back((*it)[1]);
+  for (auto start = line.find(kHighlightStart); start != std::string::npos;
+       start = line.find(kHighlightStart, start)) {
+    start += kHighlightStart.size();
+    const auto end = line.find(kHighlightEnd, start);
+    if (end == std::string::npos) break;
+    texts.push_back(line.substr(start, end - start));
+    start = end;
   }
   return texts;
 }
