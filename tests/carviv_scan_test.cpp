@@ -12,48 +12,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::le16;
-using testing_support::le32;
 using testing_support::makeArchive;
 using testing_support::TempDir;
 using testing_support::writeText;
 
-struct Record {
-  std::string carId{};
-  std::uint16_t serial = 0;
-  std::uint8_t carClass = 0;
-  std::uint8_t flags = 0;      // bonus bit and police nibble
-  std::uint8_t roofFlags = 0;  // roof bits, DLC bit, not-upgradable bit
-  std::int32_t price = 0;
-  std::string manufacturer{};  // Latin-1
-  std::string carName{};       // Latin-1
-  std::string priceText{};     // Latin-1
-};
+using Record = testing_support::FedataFields;
 
-// A fedata record with 41 texts, laid out by hand.
 std::string recordBytes(const Record& record) {
-  std::string bytes(960, '\0');
-  bytes[0] = 4;
-  bytes.replace(274, record.carId.size(), record.carId);
-  bytes.replace(798, 2, le16(record.serial));
-  bytes[890] = static_cast<char>(record.flags);
-  bytes[891] = static_cast<char>(record.roofFlags);
-  bytes[898] = static_cast<char>(record.carClass);
-  bytes.replace(926, 4, le32(static_cast<std::uint32_t>(record.price)));
-  bytes.replace(958, 2, le16(41));
-  std::vector<std::string> texts(41);
-  texts[0] = record.manufacturer;
-  texts[2] = record.carName;
-  texts[3] = record.priceText;
-  std::string table;
-  std::string strings;
-  const std::size_t stringStart = 960 + 41 * 4;
-  for (const std::string& text : texts) {
-    table += le32(static_cast<std::uint32_t>(stringStart + strings.size()));
-    strings += text;
-    strings.push_back('\0');
-  }
-  return bytes + table + strings;
+  return testing_support::makeFedata(record);
 }
 
 std::string carArchive(const Record& record, const std::string& entry = "fedata.eng") {
