@@ -17,10 +17,9 @@
 
 #include "common/windows_text.hpp"
 #else
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "common/file_system.hpp"
 #endif
 
 namespace common {
@@ -63,16 +62,15 @@ void unmap(const void* view, std::size_t) {
 #else
 
 const void* mapView(const std::string& path, std::size_t& size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = filesystem::openForReading(path);
   if (fd < 0) return nullptr;
-  struct stat info {};
+  const auto length = filesystem::regularFileSize(fd);
   void* view = MAP_FAILED;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uintmax_t>(info.st_size) <= SIZE_MAX) {
-    size = static_cast<std::size_t>(info.st_size);
+  if (length && *length > 0 && *length <= SIZE_MAX) {
+    size = static_cast<std::size_t>(*length);
     view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   }
-  ::close(fd);
+  filesystem::closeFile(fd);
   return view == MAP_FAILED ? nullptr : view;
 }
 
