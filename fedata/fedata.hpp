@@ -41,6 +41,10 @@ class File {
 
   common::Result<std::string> Get(std::string_view name) const;
   common::Status Set(std::string_view name, std::string_view value);
+  // True when Get already shows value for the field, or, for a number field,
+  // when value is the integer stored. Setting such a value could still change
+  // bytes that Get shows in a lossy form (padding, unnamed codes).
+  bool Shows(std::string_view name, std::string_view value) const;
 
   std::string CarID() const;
   std::uint16_t Serial() const;

@@ -72,6 +72,25 @@ common::Result<std::string> File::Get(std::string_view name) const {
   return unknownField(name);
 }
 
+bool File::Shows(std::string_view name, std::string_view value) const {
+  const auto shown = Get(name);
+  if (!shown) return false;
+  if (*shown == value) return true;
+  if (isSerial(name)) {
+    const auto serial = parseUint(name, value, 16);
+    return serial && *serial == Serial();
+  }
+  if (const auto level = priceLevel(name)) {
+    const auto price = parseInt(name, value);
+    return price && *price == UpgradePrice(*level);
+  }
+  if (const auto rating = ratingField(name)) {
+    const auto score = parseUint(name, value, 8);
+    return score && *score == Rating(rating->category, rating->level);
+  }
+  return false;
+}
+
 common::Status File::Set(std::string_view name, std::string_view value) {
   if (const auto index = textIndex(name)) {
     if (containsNul(value)) return common::failf("field {} must not contain a NUL byte", name);
@@ -98,9 +117,10 @@ common::Status File::Set(std::string_view name, std::string_view value) {
     return storeParsed(parseClass(value), [&](std::uint8_t code) { raw[kClassOffset] = code; });
   }
   if (name == "police") {
-    // Keeps the bonus bit; the bits between it and the nibble end up cleared.
+    // Only the nibble changes: the bonus bit and the three unnamed bits below
+    // the nibble are flags that real cars carry.
     return storeParsed(parsePolice(value), [&](std::uint8_t flag) {
-      raw[kFlagsOffset] = static_cast<std::uint8_t>((raw[kFlagsOffset] & kBonusBit) | flag);
+      raw[kFlagsOffset] = static_cast<std::uint8_t>((raw[kFlagsOffset] & ~kPoliceMask) | flag);
     });
   }
   if (name == "bonus") {

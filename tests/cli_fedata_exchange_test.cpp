@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -575,20 +576,19 @@ TEST(FedataImport, MatchesObjectsToTheRecordsOfAnArchive) {
 }
 
 TEST(FedataImport, AnUnchangedExportComesBackAsItWas) {
-  // Every byte of the fixed block carries a value; the only ones the shown
-  // texts cannot carry are the police nibble 0x30, bits 1 to 3 of byte 890
-  // and the trailing blank of the car ID.
+  // Every byte of the fixed block carries a value, among them some that the
+  // shown texts carry only lossily: bits 1 to 3 of byte 890, an unnamed police
+  // nibble, roof code 3 and a car ID padded with a blank.
   std::string block = fedataTemplateBlock();
   for (std::size_t i = 1; i < 958; ++i) block[i] = static_cast<char>((i * 37 + 11) & 0xFF);
   putAt(block, 274, std::string("AB \0", 4));
-  putAt(block, 890, "\x3f");
+  putAt(block, 890, "\x02");
   putAt(block, 891, "\xff");  // roof code 3, DLC, not upgradable, other bits set
+  std::string looseBlock = block;
+  putAt(looseBlock, 890, "\x3f");  // police nibble 0x30 has no name
   const Texts texts = {{0, "Zelk \xE9\xFF"},  {2, "Say \"hi\" <&> \\\t\x01 "},
                        {3, " 12,000 "},       {22, std::string(300, 'g')},
                        {30, "line\r\nbreak"}, {40, "\x85"}};
-  std::string lossy = block;
-  putAt(lossy, 274, std::string("AB\0\0", 4));
-  putAt(lossy, 890, "\x01");
 
   const std::string gerBlock = withSerial(fedataTemplateBlock(), 77);
   const std::string fce = std::string("FCE\0\x01\x02", 6);
@@ -601,21 +601,34 @@ TEST(FedataImport, AnUnchangedExportComesBackAsItWas) {
   TempDir dir;
   writeFiles(dir, {{"car.viv", archive(fedataRecordReordered(block, texts),
                                        fedataRecordReordered(gerBlock, {{2, "Degen"}}))},
-                   {"loose.fedata", fedataRecordReordered(block, texts)}});
+                   {"loose.fedata", fedataRecordReordered(looseBlock, texts)}});
 
   RunResult result = fedata(dir, {"export", "-lang", "all", "-o", "all.json", "car.viv"});
   ASSERT_EQ(result.status, 0) << result.err;
-  result = fedata(dir, {"import", "car.viv", "all.json"});
+  result = fedata(dir, {"import", "-lang", "all", "-o", "out.viv", "car.viv", "all.json"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, "imported 148 field(s) into 2 fedata entries in car.viv\n");
+  EXPECT_EQ(result.out, "imported 148 field(s) into 2 fedata entries in out.viv\n");
   EXPECT_EQ(
-      bytesDifference(readText(dir.path() / "car.viv"),
-                      archive(fedataRecord(lossy, texts), fedataRecord(gerBlock, {{2, "Degen"}}))),
+      bytesDifference(readText(dir.path() / "out.viv"),
+                      archive(fedataRecord(block, texts), fedataRecord(gerBlock, {{2, "Degen"}}))),
       "");
-  // What was lost never showed, so a second export reads the same.
-  result = fedata(dir, {"export", "-lang", "all", "car.viv"});
-  EXPECT_EQ(result.out, readText(dir.path() / "all.json"));
+
+  // A real edit changes only the bytes of its field.
+  std::string json = readText(dir.path() / "all.json");
+  const std::string unedited = "\"police\": \"no\"";
+  const std::size_t police = json.find(unedited);
+  ASSERT_NE(police, std::string::npos);
+  json.replace(police, unedited.size(), "\"police\": \"yes\"");
+  writeText(dir.path() / "edited.json", json);
+  result = fedata(dir, {"import", "-o", "edited.viv", "car.viv", "edited.json"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string edited = block;
+  putAt(edited, 890, "\x12");
+  EXPECT_EQ(
+      bytesDifference(readText(dir.path() / "edited.viv"),
+                      archive(fedataRecord(edited, texts), fedataRecord(gerBlock, {{2, "Degen"}}))),
+      "");
 
   result = fedata(dir, {"export", "loose.fedata", "-o", "loose.json"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -623,7 +636,24 @@ TEST(FedataImport, AnUnchangedExportComesBackAsItWas) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "imported 74 field(s) into 1 fedata entry in loose.fedata\n");
-  EXPECT_EQ(bytesDifference(readText(dir.path() / "loose.fedata"), fedataRecord(lossy, texts)), "");
+  EXPECT_EQ(bytesDifference(readText(dir.path() / "loose.fedata"), fedataRecord(looseBlock, texts)),
+            "");
+
+  // Numbers count as shown when they are the same integer in another spelling.
+  const auto byteAt = [&](std::size_t offset) {
+    return static_cast<std::uint8_t>(looseBlock[offset]);
+  };
+  char spelled[96];
+  std::snprintf(spelled, sizeof spelled,
+                R"j({"serial": "0x%X", "rating_overall_3": "0o%o", "car_id": "XY"})j",
+                byteAt(798) | byteAt(799) << 8, byteAt(924));
+  result = fedata(dir, {"import", "loose.fedata"}, spelled);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "imported 3 field(s) into 1 fedata entry in loose.fedata\n");
+  std::string numbers = looseBlock;
+  putAt(numbers, 274, std::string("XY\0\0", 4));
+  EXPECT_EQ(bytesDifference(readText(dir.path() / "loose.fedata"), fedataRecord(numbers, texts)),
+            "");
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ TEST_F(FedataFields, PoliceStoresTheNibbleAndKeepsOnlyTheBonusBit) {
       SCOPED_TRACE(testing::Message() << c.value << " over 0x" << std::hex << int{start});
       record.raw[kFlagsAt] = start;
       set("police", c.value);
-      EXPECT_EQ(record.raw[kFlagsAt], (start & 0x01) | c.nibble);
+      EXPECT_EQ(record.raw[kFlagsAt], (start & 0x0F) | c.nibble);
       EXPECT_EQ(record.PoliceFlag(), c.nibble);
     }
   }

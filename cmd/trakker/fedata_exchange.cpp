@@ -160,10 +160,13 @@ common::Result<DecodedImport> decodeExportedFedata(common::ByteSpan bytes) {
   return common::fail("JSON must be an object or an array of objects");
 }
 
-// Sets the fields in ascending byte order of their names.
+// Sets the fields in ascending byte order of their names. A value the record
+// already shows is left alone, so an unedited export changes no byte of it;
+// it still counts as imported.
 common::Result<std::size_t> applyFields(fedata::File& record,
                                         const std::map<std::string, std::string>& fields) {
   for (const auto& [name, value] : fields) {
+    if (record.Shows(name, value)) continue;
     if (auto set = record.Set(name, value); !set) return std::unexpected(set.error());
   }
   return fields.size();
