@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ common::ByteVector syntheticFedata(unsigned serial) {
   return record;
 }
 
-int runTrakkerQuietly(const std::vector<std::string>& args) {
+int runTrakkerQuietly(const std::vector<std::string>& args, long* maxResidentKiB) {
   std::vector<std::string> words{TRAKKER_BINARY};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -70,7 +71,9 @@ int runTrakkerQuietly(const std::vector<std::string>& args) {
   }
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (maxResidentKiB != nullptr) *maxResidentKiB = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

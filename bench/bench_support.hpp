@@ -12,8 +12,8 @@ common::ByteVector syntheticArchive(std::size_t count, std::size_t totalBytes);
 // A fedata record of the given serial, as the game stores it.
 common::ByteVector syntheticFedata(unsigned serial);
 // Runs the trakker binary with standard output and error sent to /dev/null;
-// returns its exit status.
-int runTrakkerQuietly(const std::vector<std::string>& args);
+// returns its exit status, and its peak resident memory through maxResidentKiB.
+int runTrakkerQuietly(const std::vector<std::string>& args, long* maxResidentKiB = nullptr);
 void writeBytes(const std::string& path, common::ByteSpan bytes);
 std::string scratchFolder(const std::string& name);
 

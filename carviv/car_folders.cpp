@@ -21,9 +21,9 @@ std::optional<std::string> carVivIn(const std::string& folder,
 
 }  // namespace
 
-std::optional<std::string> carVivPath(const std::string& folder) {
+common::Result<std::optional<std::string>> carVivPath(const std::string& folder) {
   const auto entries = listFolder(folder);
-  if (!entries) return std::nullopt;
+  if (!entries) return std::unexpected(entries.error());
   return carVivIn(folder, *entries);
 }
 
@@ -42,7 +42,9 @@ common::Result<std::vector<std::string>> carDirectories(const std::string& root)
   if (auto path = carVivIn(root, *entries)) add(std::move(*path));
   for (const FolderEntry& entry : *entries) {
     if (!entry.isDirectory) continue;
-    if (auto path = carVivPath(joinPath(root, entry.name))) add(std::move(*path));
+    auto path = carVivPath(joinPath(root, entry.name));
+    if (!path) return std::unexpected(path.error());
+    if (*path) add(std::move(**path));
   }
 
   std::stable_sort(found.begin(), found.end(),

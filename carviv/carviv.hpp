@@ -76,8 +76,10 @@ common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view
 // Paths of the car archives of root and its immediate subfolders, ordered by the
 // lower-cased name of the folder holding each.
 common::Result<std::vector<std::string>> carDirectories(const std::string& root);
-// The path of the first non-folder entry of folder named car.viv (ignoring case).
-std::optional<std::string> carVivPath(const std::string& folder);
+// The path of the first non-folder entry of folder named car.viv (ignoring
+// case), nothing when there is none. A folder that cannot be listed fails: it
+// may hold a car that would otherwise go missing without a word.
+common::Result<std::optional<std::string>> carVivPath(const std::string& folder);
 
 // Ordering.
 

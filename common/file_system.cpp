@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 
 #include "common/file_io.hpp"
 
@@ -47,6 +48,27 @@ int closeFile(int fd) {
   return ::_close(fd);
 }
 
+int createUnnamed(const std::string&) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+int linkUnnamed(int, const std::string&) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+int syncFile(int fd) {
+  return ::_commit(fd);
+}
+
+// Windows makes a rename durable through the rename itself (replaceFile).
+void syncFolder(const std::string&) {}
+
+int setPermissionBits(int, unsigned) {
+  return 0;
+}
+
 std::optional<std::uint64_t> regularFileSize(int fd) {
   struct _stat64 info {};
   if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
@@ -69,7 +91,8 @@ void removeFile(const std::string& path) {
 }
 
 Status replaceFile(const std::string& from, const std::string& to) {
-  if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+  if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     return failf("rename {} {}: {}", from, to, windowsErrorText(::GetLastError()));
   }
   return {};
@@ -101,7 +124,9 @@ bool sameFile(const std::string& left, const std::string& right) {
 #else
 
 int openForReading(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 int createExclusive(const std::string& path) {
@@ -118,6 +143,42 @@ long long writeSome(int fd, const void* buffer, std::size_t size) {
 
 int closeFile(int fd) {
   return ::close(fd);
+}
+
+int createUnnamed(const std::string& directory) {
+#ifdef O_TMPFILE
+  return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+  (void)directory;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+int linkUnnamed(int fd, const std::string& path) {
+  // Linking through /proc needs no privilege; AT_EMPTY_PATH serves where /proc
+  // is not mounted.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+}
+
+int syncFile(int fd) {
+  if (::fsync(fd) == 0) return 0;
+  // File systems that cannot sync have nothing to flush.
+  return errno == EINVAL || errno == ENOTSUP ? 0 : -1;
+}
+
+void syncFolder(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+int setPermissionBits(int fd, unsigned bits) {
+  return ::fchmod(fd, static_cast<mode_t>(bits));
 }
 
 std::optional<std::uint64_t> regularFileSize(int fd) {

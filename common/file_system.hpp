@@ -11,7 +11,8 @@
 // descriptors, errno-style failures and UTF-8 paths.
 namespace common::filesystem {
 
-// A descriptor, or -1 with errno set.
+// A descriptor, or -1 with errno set. Opening does not wait for a writer on a
+// FIFO; reads from the descriptor block as usual.
 int openForReading(const std::string& path);
 // A new file opened for writing with permissions 0600; -1 with errno set,
 // EEXIST when the name is taken.
@@ -20,6 +21,20 @@ int createExclusive(const std::string& path);
 long long readSome(int fd, void* buffer, std::size_t size);
 long long writeSome(int fd, const void* buffer, std::size_t size);
 int closeFile(int fd);
+// A new file without a name in the folder, opened for writing with permissions
+// 0600, so that nothing is left behind if the process dies while writing it;
+// -1 with errno set where the system has no such files.
+int createUnnamed(const std::string& directory);
+// Gives a file made by createUnnamed the name path; -1 with errno set,
+// EEXIST when the name is taken.
+int linkUnnamed(int fd, const std::string& path);
+// Flushes the file's data to the disk; 0 or -1 with errno set.
+int syncFile(int fd);
+// Flushes the folder's entries to the disk, so that a rename in it lasts.
+void syncFolder(const std::string& directory);
+// 0 or -1 with errno set; on Windows only the read-only attribute exists and
+// it is set through setPermissionBits once the file is closed.
+int setPermissionBits(int fd, unsigned bits);
 // The size of an open regular file; nothing for pipes, devices and failures.
 std::optional<std::uint64_t> regularFileSize(int fd);
 

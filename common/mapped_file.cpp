@@ -15,43 +15,27 @@
 #endif
 #include <windows.h>
 
-#include "common/windows_text.hpp"
+#include <io.h>
 #else
 #include <sys/mman.h>
-
-#include "common/file_system.hpp"
 #endif
+
+#include "common/fatal_signals.hpp"
+#include "common/file_system.hpp"
 
 namespace common {
 
 namespace {
 
-Result<SharedBytes> readWhole(const std::string& path) {
-  auto bytes = readFile(path);
-  if (!bytes) return std::unexpected(bytes.error());
-  return SharedBytes::own(std::move(*bytes));
-}
-
 #ifdef _WIN32
 
-// The view of the whole file, or nullptr when the file cannot be mapped.
-const void* mapView(const std::string& path, std::size_t& size) {
-  const HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  LARGE_INTEGER fileSize{};
-  if (!::GetFileSizeEx(file, &fileSize) || fileSize.QuadPart <= 0 ||
-      static_cast<std::uint64_t>(fileSize.QuadPart) > SIZE_MAX) {
-    ::CloseHandle(file);
-    return nullptr;
-  }
+// The view of the whole open file, or nullptr when it cannot be mapped.
+const void* mapView(int fd, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  ::CloseHandle(file);
   if (mapping == nullptr) return nullptr;
-  const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
   ::CloseHandle(mapping);
-  size = static_cast<std::size_t>(fileSize.QuadPart);
   return view;
 }
 
@@ -61,16 +45,8 @@ void unmap(const void* view, std::size_t) {
 
 #else
 
-const void* mapView(const std::string& path, std::size_t& size) {
-  const int fd = filesystem::openForReading(path);
-  if (fd < 0) return nullptr;
-  const auto length = filesystem::regularFileSize(fd);
-  void* view = MAP_FAILED;
-  if (length && *length > 0 && *length <= SIZE_MAX) {
-    size = static_cast<std::size_t>(*length);
-    view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  }
-  filesystem::closeFile(fd);
+const void* mapView(int fd, std::size_t size) {
+  void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   return view == MAP_FAILED ? nullptr : view;
 }
 
@@ -83,11 +59,23 @@ void unmap(const void* view, std::size_t size) {
 }  // namespace
 
 Result<SharedBytes> mapFile(const std::string& path) {
-  std::size_t size = 0;
-  const void* view = mapView(path, size);
-  // Reading whole also yields the error of a file that cannot even be opened.
-  if (view == nullptr) return readWhole(path);
-  std::shared_ptr<const void> owner(view, [size](const void* mapped) { unmap(mapped, size); });
+  const auto fd = openRegularFile(path);
+  if (!fd) return std::unexpected(fd.error());
+  const std::uint64_t length = filesystem::regularFileSize(*fd).value_or(0);
+  const void* view =
+      length > 0 && length <= SIZE_MAX ? mapView(*fd, static_cast<std::size_t>(length)) : nullptr;
+  if (view == nullptr) {
+    auto bytes = readOpenFile(*fd, path, SIZE_MAX);
+    if (!bytes) return std::unexpected(bytes.error());
+    return SharedBytes::own(std::move(*bytes));
+  }
+  filesystem::closeFile(*fd);
+  const auto size = static_cast<std::size_t>(length);
+  fatal::watchMapping(view, size, path);
+  std::shared_ptr<const void> owner(view, [size](const void* mapped) {
+    fatal::forgetMapping(mapped);
+    unmap(mapped, size);
+  });
   return SharedBytes::share(std::move(owner),
                             ByteSpan(static_cast<const std::uint8_t*>(view), size));
 }

@@ -75,7 +75,28 @@ void appendEscaped(std::string& out, char32_t rune) {
   }
 }
 
+bool isControl(char32_t rune) {
+  return rune < 0x20 || rune == 0x7F || (rune >= 0x80 && rune <= 0x9F);
+}
+
 }  // namespace
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Rune rune = decodeRune(text, pos);
+    if (!rune.valid) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[pos]));
+    } else if (isControl(rune.value)) {
+      appendEscaped(out, rune.value);
+    } else {
+      out.append(text.substr(pos, rune.size));
+    }
+    pos += rune.size;
+  }
+  return out;
+}
 
 std::string quote(std::string_view text) {
   std::string out;

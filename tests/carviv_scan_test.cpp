@@ -126,9 +126,14 @@ TEST(CarDirectories, PicksTheFirstArchiveNameInByteOrder) {
   writeCar(dir.path(), "x", "car.viv");
   writeCar(dir.path(), "x", "CAR.VIV");
   writeCar(dir.path(), "x", "Car.Viv");
-  EXPECT_EQ(carviv::carVivPath(dir.path().string()), dir / "CAR.VIV");
-  EXPECT_EQ(carviv::carVivPath(dir / "missing"), std::nullopt);
-  EXPECT_EQ(carviv::carVivPath(dir / "CAR.VIV"), std::nullopt);
+  EXPECT_EQ(carviv::carVivPath(dir.path().string()).value(), dir / "CAR.VIV");
+  std::filesystem::create_directories(dir.path() / "empty");
+  EXPECT_EQ(carviv::carVivPath(dir / "empty").value(), std::nullopt);
+  // A folder that cannot be listed is an error, not a folder without a car.
+  EXPECT_EQ(carviv::carVivPath(dir / "missing").error().message,
+            "open " + dir / "missing" + ": no such file or directory");
+  EXPECT_EQ(carviv::carVivPath(dir / "CAR.VIV").error().message,
+            "open " + dir / "CAR.VIV" + ": not a directory");
 }
 
 TEST(CarDirectories, JoinsPathsCleanly) {

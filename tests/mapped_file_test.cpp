@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -49,6 +51,30 @@ TEST(MapFile, FailsLikeReadingWhole) {
   }
   EXPECT_EQ(common::mapFile(dir / "missing").error().message,
             "open " + dir / "missing" + ": no such file or directory");
+}
+
+TEST(MapFile, RefusesWhatIsNotARegularFile) {
+  for (const std::string path : {"/dev/zero", "/dev/null", "."}) {
+    const auto mapped = common::mapFile(path);
+    ASSERT_FALSE(mapped.has_value()) << path;
+    EXPECT_EQ(mapped.error().message, "open " + path + ": not a regular file");
+  }
+}
+
+TEST(MapFileDeathTest, AFileShortenedWhileMappedEndsTheProcessWithItsName) {
+  TempDir dir;
+  writeText(dir / "car.viv", std::string(3 * 4096, 'x'));
+  const std::string path = dir / "car.viv";
+  EXPECT_EXIT(
+      {
+        const auto mapped = common::mapFile(path);
+        if (!mapped) std::_Exit(2);
+        std::filesystem::resize_file(path, 10);
+        volatile std::uint8_t last = mapped->span()[3 * 4096 - 1];
+        (void)last;
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(1), "^error: " + path + ": file changed while it was being read\n$");
 }
 
 }  // namespace

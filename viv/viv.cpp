@@ -101,6 +101,11 @@ bool File::Remove(std::string_view name) {
 }
 
 common::Result<ByteVector> File::Bytes() const {
+  // What Read would refuse is not written.
+  if (Entries.size() > static_cast<std::size_t>(kMaxEntries)) {
+    return common::failf("viv: archive of {} entries is too large (the format holds at most {})",
+                         Entries.size(), kMaxEntries);
+  }
   std::uint64_t dataStart = 16;
   std::uint64_t total = 0;
   for (const Entry& entry : Entries) {

@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <random>
+#include <utility>
 
 #include "cmd/trakker/output.hpp"
+#include "common/fatal_signals.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
 
@@ -26,63 +28,117 @@ SplitPath splitPath(const std::string& path) {
   return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Creates "<dir>/.<name>.tmp-<digits>" exclusively with permissions 0600.
-common::Result<std::pair<int, std::string>> createTemporary(const SplitPath& target) {
+std::string randomTemporaryName(const SplitPath& target) {
   static std::mt19937_64 random{std::random_device{}()};
-  const std::string prefix = target.directory + "/." + target.name + ".tmp-";
-  for (int attempt = 0; attempt < 10000; ++attempt) {
-    const std::string candidate = prefix + std::to_string(random() % 10000000000ULL);
-    const int fd = fs::createExclusive(candidate);
-    if (fd >= 0) return std::pair{fd, candidate};
-    if (errno != EEXIST)
-      return std::unexpected(common::pathError("createtemp", prefix + "*", errno));
-  }
-  return std::unexpected(common::pathError("createtemp", prefix + "*", EEXIST));
+  return target.directory + "/." + target.name + ".tmp-" +
+         std::to_string(random() % 10000000000ULL);
 }
 
-// Removes the temporary file on every way out; after the rename it finds nothing.
+std::string temporaryPattern(const SplitPath& target) {
+  return target.directory + "/." + target.name + ".tmp-*";
+}
+
+// The file being written, until it replaces the target. Where the system has
+// files without a name it is one of those, so that a killed write leaves
+// nothing behind; it gets its temporary name only just before the rename.
+// Elsewhere it is "<dir>/.<name>.tmp-<digits>" from the start. Whatever was
+// made is removed on every way out that does not end in the rename.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() { fs::removeFile(path_); }
+  explicit TemporaryFile(SplitPath target) : target_(std::move(target)) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) fs::closeFile(fd_);
+    if (!path_.empty()) {
+      fs::removeFile(path_);
+      common::fatal::keepOnSignal(path_);
+    }
+  }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& path() const { return path_; }
+
+  common::Status create() {
+    fd_ = fs::createUnnamed(target_.directory);
+    if (fd_ >= 0) return {};
+    return createNamed([](const std::string& candidate) { return fs::createExclusive(candidate); });
+  }
+
+  common::Status write(common::ByteSpan data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const long long n = fs::writeSome(fd_, data.data() + done, data.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(common::pathError("write", shownPath(), errno));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+  // Flushes the data to the disk before the rename and the folder after it,
+  // so that a power loss leaves the old file or the new one, never an empty one.
+  common::Status replace(const std::string& target, unsigned permissions) {
+    fs::setPermissionBits(fd_, permissions);
+    if (fs::syncFile(fd_) != 0) {
+      return std::unexpected(common::pathError("sync", shownPath(), errno));
+    }
+    if (path_.empty()) {
+      const int fd = fd_;
+      auto linked = createNamed([fd](const std::string& candidate) {
+        return fs::linkUnnamed(fd, candidate) == 0 ? fd : -1;
+      });
+      if (!linked) return linked;
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (fs::closeFile(fd) != 0) {
+      return std::unexpected(common::pathError("close", path_, errno));
+    }
+    fs::setPermissionBits(path_, permissions);
+    if (auto renamed = fs::replaceFile(path_, target); !renamed) return renamed;
+    common::fatal::keepOnSignal(path_);
+    path_.clear();
+    fs::syncFolder(target_.directory);
+    return {};
+  }
 
  private:
+  // Makes a new name with make(candidate) until one is free: make gives the
+  // file's descriptor, or -1 with errno set.
+  template <typename Make>
+  common::Status createNamed(Make make) {
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+      std::string candidate = randomTemporaryName(target_);
+      // Registered before it exists, so that no signal can leave it behind.
+      common::fatal::removeOnSignal(candidate);
+      const int fd = make(candidate);
+      if (fd >= 0) {
+        fd_ = fd;
+        path_ = std::move(candidate);
+        return {};
+      }
+      const int error = errno;
+      common::fatal::keepOnSignal(candidate);
+      if (error != EEXIST) {
+        return std::unexpected(common::pathError("createtemp", temporaryPattern(target_), error));
+      }
+    }
+    return std::unexpected(common::pathError("createtemp", temporaryPattern(target_), EEXIST));
+  }
+
+  std::string shownPath() const { return path_.empty() ? temporaryPattern(target_) : path_; }
+
+  SplitPath target_;
+  int fd_ = -1;
   std::string path_;
 };
-
-common::Status writeEverything(int fd, const std::string& path, common::ByteSpan data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const long long n = fs::writeSome(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(common::pathError("write", path, errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
 
 }  // namespace
 
 common::Status writeFileAtomic(const std::string& path, common::ByteSpan data) {
-  const auto created = createTemporary(splitPath(path));
-  if (!created) return std::unexpected(created.error());
-  const auto [fd, temporaryPath] = *created;
-  const TemporaryFile temporary(temporaryPath);
-
-  if (auto written = writeEverything(fd, temporary.path(), data); !written) {
-    fs::closeFile(fd);
-    return written;
-  }
-  if (fs::closeFile(fd) != 0) {
-    return std::unexpected(common::pathError("close", temporary.path(), errno));
-  }
-  fs::setPermissionBits(temporary.path(), fs::permissionBits(path).value_or(0644));
-  return fs::replaceFile(temporary.path(), path);
+  TemporaryFile temporary(splitPath(path));
+  if (auto created = temporary.create(); !created) return created;
+  if (auto written = temporary.write(data); !written) return written;
+  return temporary.replace(path, fs::permissionBits(path).value_or(0644));
 }
 
 }  // namespace trakker

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "cmd/trakker/output.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
 
@@ -26,9 +27,9 @@ std::string pad(std::string_view value, std::size_t width, bool right) {
   return right ? fill + std::string(value) : std::string(value) + fill;
 }
 
-void printTable(const std::vector<std::string>& headers,
-                const std::vector<std::vector<tableCell>>& rows,
-                const std::set<std::size_t>& rightAligned, bool color) {
+common::Status printTable(const std::vector<std::string>& headers,
+                          const std::vector<std::vector<tableCell>>& rows,
+                          const std::set<std::size_t>& rightAligned, bool color) {
   std::vector<std::size_t> widths;
   for (const std::string& header : headers) widths.push_back(header.size());
   for (const auto& row : rows) {
@@ -64,8 +65,7 @@ void printTable(const std::vector<std::string>& headers,
     out += line;
     out += '\n';
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  return writeStdout(out);
 }
 
 std::string cleanCell(std::string_view value) {

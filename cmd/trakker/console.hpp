@@ -18,9 +18,9 @@ struct tableCell {
 
 // Prints aligned columns separated by two blanks; flagged cells are highlighted
 // when color is on.
-void printTable(const std::vector<std::string>& headers,
-                const std::vector<std::vector<tableCell>>& rows,
-                const std::set<std::size_t>& rightAligned, bool color);
+common::Status printTable(const std::vector<std::string>& headers,
+                          const std::vector<std::vector<tableCell>>& rows,
+                          const std::set<std::size_t>& rightAligned, bool color);
 std::string pad(std::string_view value, std::size_t width, bool right);
 // Keeps a value on one line and harmless for the terminal.
 std::string cleanCell(std::string_view value);

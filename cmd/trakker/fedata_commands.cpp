@@ -102,7 +102,7 @@ common::Status fedataShow(const Words& args) {
       flags, args, 1, 1,
       "usage: trakker fedata show [-json] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
   if (!positional) return std::unexpected(positional.error());
-  const auto targets = loadTargets((*positional)[0], entry, lang);
+  const auto targets = loadTargets((*positional)[0], entry, lang, "");
   if (!targets) return std::unexpected(targets.error());
 
   if (json) {
@@ -140,14 +140,14 @@ common::Status fedataSet(const Words& args) {
         "FIELD VALUE [FIELD VALUE ...]");
   }
   const std::string& input = (*positional)[0];
-  auto targets = loadTargets(input, entry, lang);
+  const std::string& destination = output.empty() ? input : output;
+  auto targets = loadTargets(input, entry, lang, destination);
   if (!targets) return std::unexpected(targets.error());
   for (target& record : *targets) {
     for (std::size_t i = 1; i + 1 < positional->size(); i += 2) {
       if (auto set = record.file.Set((*positional)[i], (*positional)[i + 1]); !set) return set;
     }
   }
-  const std::string& destination = output.empty() ? input : output;
   if (auto saved = saveTargets(*targets, destination); !saved) return saved;
   const std::size_t pairs = (positional->size() - 1) / 2;
   if (targets->size() == 1) {

@@ -69,7 +69,7 @@ common::Status fedataExport(const Words& args) {
       flags, args, 1, 1,
       "usage: trakker fedata export [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
   if (!positional) return std::unexpected(positional.error());
-  const auto targets = loadTargets((*positional)[0], entry, lang);
+  const auto targets = loadTargets((*positional)[0], entry, lang, output);
   if (!targets) return std::unexpected(targets.error());
 
   std::vector<exportedFedata> exported;
@@ -96,7 +96,7 @@ common::Status fedataExport(const Words& args) {
 namespace {
 
 common::Result<common::ByteVector> readImportJSON(const Words& positional) {
-  if (positional.size() == 2 && positional[1] != "-") return common::readFile(positional[1]);
+  if (positional.size() == 2 && positional[1] != "-") return common::readStream(positional[1]);
   auto bytes = common::readAll(stdin);
   if (!bytes) return std::unexpected(common::wrap("reading JSON from stdin", bytes.error()));
   return bytes;
@@ -243,11 +243,11 @@ common::Status fedataImport(const Words& args) {
     language = "all";
   }
   const std::string& input = (*positional)[0];
-  auto targets = loadTargets(input, entry, language);
+  const std::string& destination = output.empty() ? input : output;
+  auto targets = loadTargets(input, entry, language, destination);
   if (!targets) return std::unexpected(targets.error());
   const auto count = applyImportedFedata(*targets, *imported, all);
   if (!count) return std::unexpected(count.error());
-  const std::string& destination = output.empty() ? input : output;
   if (auto saved = saveTargets(*targets, destination); !saved) return saved;
   return writeStdout(fmt::format("imported {} field(s) into {} fedata {} in {}\n", *count,
                                  targets->size(), entryWord(targets->size()), destination));

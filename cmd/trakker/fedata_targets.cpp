@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "carviv/carviv.hpp"
+#include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
 #include "common/quote.hpp"
@@ -22,8 +23,8 @@ bool meansAllLanguages(std::string_view lang) {
 namespace {
 
 common::Result<std::shared_ptr<viv::File>> parseArchive(const std::string& path,
-                                                        common::ByteVector bytes) {
-  auto archive = viv::Read(common::SharedBytes::own(std::move(bytes)));
+                                                        common::SharedBytes bytes) {
+  auto archive = viv::Read(std::move(bytes));
   if (!archive) return std::unexpected(common::wrap(path, archive.error()));
   return std::make_shared<viv::File>(std::move(*archive));
 }
@@ -42,10 +43,10 @@ common::Result<target> archiveTarget(const std::string& path,
 }  // namespace
 
 common::Result<target> loadTarget(const std::string& path, std::string_view entry,
-                                  std::string_view lang) {
-  auto bytes = common::readFile(path);
+                                  std::string_view lang, const std::string& written) {
+  auto bytes = readInput(path, written);
   if (!bytes) return std::unexpected(bytes.error());
-  if (isArchive(*bytes)) {
+  if (isArchive(bytes->span())) {
     const auto archive = parseArchive(path, std::move(*bytes));
     if (!archive) return std::unexpected(archive.error());
     return archiveTarget(path, *archive, entry, lang);
@@ -53,26 +54,26 @@ common::Result<target> loadTarget(const std::string& path, std::string_view entr
   if (!entry.empty() || !lang.empty()) {
     return common::failf("{} is not a VIV archive; -entry and -lang require one", path);
   }
-  auto record = fedata::Parse(*bytes);
+  auto record = fedata::Parse(bytes->span());
   if (!record) return std::unexpected(common::wrap(path, record.error()));
   return target{path, nullptr, "", std::move(*record)};
 }
 
 common::Result<std::vector<target>> loadTargets(const std::string& path, std::string_view entry,
-                                                std::string_view lang) {
+                                                std::string_view lang, const std::string& written) {
   const bool all = meansAllLanguages(lang);
   if (!entry.empty() && all) return common::fail("-entry cannot be combined with -lang all");
   if (!all) {
-    auto single = loadTarget(path, entry, lang);
+    auto single = loadTarget(path, entry, lang, written);
     if (!single) return std::unexpected(single.error());
     std::vector<target> targets;
     targets.push_back(std::move(*single));
     return targets;
   }
 
-  auto bytes = common::readFile(path);
+  auto bytes = readInput(path, written);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!isArchive(*bytes))
+  if (!isArchive(bytes->span()))
     return common::failf("{} is not a VIV archive; -lang all requires one", path);
   const auto archive = parseArchive(path, std::move(*bytes));
   if (!archive) return std::unexpected(archive.error());

@@ -31,10 +31,11 @@ inline constexpr const char* kLangHelp =
 bool isArchive(common::ByteSpan bytes);
 bool meansAllLanguages(std::string_view lang);
 
+// written is the file the command is going to write, empty when it writes none.
 common::Result<target> loadTarget(const std::string& path, std::string_view entry,
-                                  std::string_view lang);
+                                  std::string_view lang, const std::string& written);
 common::Result<std::vector<target>> loadTargets(const std::string& path, std::string_view entry,
-                                                std::string_view lang);
+                                                std::string_view lang, const std::string& written);
 // Writes all targets, which come from one archive, in one write.
 common::Status saveTargets(const std::vector<target>& targets, const std::string& output);
 

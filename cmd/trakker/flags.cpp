@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cmd/trakker/output.hpp"
 #include "common/integer_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
@@ -74,8 +75,7 @@ void FlagSet::printUsage(std::FILE* output) const {
 }
 
 common::Status FlagSet::failWithUsage(std::string message) const {
-  std::fflush(stdout);
-  fmt::print(stderr, "{}\n", message);
+  writeStderrLine("", message);
   printUsage(stderr);
   return common::fail(std::move(message));
 }

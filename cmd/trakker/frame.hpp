@@ -11,7 +11,7 @@ namespace trakker {
 
 // Dispatches one command line (without the program name).
 common::Status run(const std::vector<std::string>& args);
-void usage(std::FILE* output);
-void PrintVersion(std::FILE* output, std::string_view program);
+common::Status usage(std::FILE* output);
+common::Status PrintVersion(std::FILE* output, std::string_view program);
 
 }  // namespace trakker

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "appinfo/appinfo.hpp"
+#include "common/file_io.hpp"
 
 namespace trakker {
 
@@ -134,15 +135,15 @@ Examples:
 
 }  // namespace
 
-void usage(std::FILE* output) {
-  fmt::print(output, "trakker reads and edits ZELK car.viv archives.\n\n{}\n{}", kNotice,
-             kUsageBody);
-  std::fflush(output);
+common::Status usage(std::FILE* output) {
+  return common::writeAll(output, common::asBytes(fmt::format(
+                                      "trakker reads and edits ZELK car.viv archives.\n\n{}\n{}",
+                                      kNotice, kUsageBody)));
 }
 
-void PrintVersion(std::FILE* output, std::string_view program) {
-  fmt::print(output, "{} {}\n{}\n", program, appinfo::Version, kNotice);
-  std::fflush(output);
+common::Status PrintVersion(std::FILE* output, std::string_view program) {
+  return common::writeAll(
+      output, common::asBytes(fmt::format("{} {}\n{}\n", program, appinfo::Version, kNotice)));
 }
 
 }  // namespace trakker

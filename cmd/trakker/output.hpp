@@ -10,6 +10,10 @@
 namespace trakker {
 
 common::Status writeStdout(common::ByteSpan bytes);
+// One line on standard error, after what standard output holds so far: prefix,
+// then text with its control characters escaped. A failure to write it is not
+// reported, since there is nowhere left to report it.
+void writeStderrLine(std::string_view prefix, std::string_view text);
 inline common::Status writeStdout(std::string_view text) {
   return writeStdout(common::asBytes(text));
 }

@@ -8,17 +8,14 @@ namespace trakker {
 
 common::Status run(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-    usage(stdout);
-    return {};
+    return usage(stdout);
   }
   if (args[0] == "version" || args[0] == "--version" || args[0] == "-v") {
-    PrintVersion(stdout, "trakker");
-    return {};
+    return PrintVersion(stdout, "trakker");
   }
   if (std::any_of(args.begin() + 1, args.end(),
                   [](const std::string& word) { return word == "-h" || word == "--help"; })) {
-    usage(stdout);
-    return {};
+    return usage(stdout);
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());

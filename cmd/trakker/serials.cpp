@@ -21,8 +21,7 @@ namespace {
 const std::vector<std::string> defaultCarsDirs = {"./DATA/CARS", "./SAVEDATA/CARS"};
 
 void warn(const std::string& message) {
-  std::fflush(stdout);
-  fmt::print(stderr, "warning: {}\n", message);
+  writeStderrLine("warning: ", message);
 }
 
 common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang) {
@@ -91,7 +90,7 @@ tableCell markedCell(std::string text, const carviv::Info& car, std::string_view
   return {std::move(text), hasDuplicate(car, kind) ? std::string(kind) : std::string()};
 }
 
-void printCarTable(const std::vector<carviv::Info>& cars, bool check, bool color) {
+common::Status printCarTable(const std::vector<carviv::Info>& cars, bool check, bool color) {
   std::vector<std::string> headers = {"FOLDER", "CAR_ID",     "SERIAL", "CLASS", "POLICE",
                                       "BONUS",  "UPGRADABLE", "PRICE",  "MAKER", "NAME"};
   if (check) headers.push_back("DUPLICATES");
@@ -112,7 +111,7 @@ void printCarTable(const std::vector<carviv::Info>& cars, bool check, bool color
     if (check) row.push_back({common::join(car.Duplicates, ","), ""});
     rows.push_back(std::move(row));
   }
-  printTable(headers, rows, {2, 7}, color);
+  return printTable(headers, rows, {2, 7}, color);
 }
 
 }  // namespace
@@ -154,8 +153,7 @@ common::Status serialsCommand(const Words& args) {
     carviv::WriteJSON(writer, *cars);
     return writeJSON(writer.finish());
   }
-  printCarTable(*cars, check, *color);
-  return {};
+  return printCarTable(*cars, check, *color);
 }
 
 }  // namespace trakker

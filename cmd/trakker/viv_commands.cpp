@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 
 #include "cmd/trakker/commands.hpp"
+#include "cmd/trakker/console.hpp"
 #include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
@@ -13,11 +15,12 @@ namespace trakker {
 
 namespace {
 
-// The input archive, mapped unless the command is going to replace that very
-// file with its result: a mapped file cannot be replaced on Windows.
 common::Result<viv::File> openArchive(const std::string& input, const std::string& written) {
-  if (!written.empty() && common::filesystem::sameFile(input, written)) return viv::ReadFile(input);
-  return viv::MapFile(input);
+  auto bytes = readInput(input, written);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto archive = viv::Read(std::move(*bytes));
+  if (!archive) return std::unexpected(common::wrap(input, archive.error()));
+  return archive;
 }
 
 constexpr const char* kArchiveOutputHelp =
@@ -28,7 +31,7 @@ common::Status vivList(const Words& args) {
   const bool& json = flags.boolean("json", false, "write the directory as JSON");
   const auto positional = parseWords(flags, args, 1, 1, "usage: trakker viv ls [-json] INPUT.VIV");
   if (!positional) return std::unexpected(positional.error());
-  const auto archive = viv::MapFile((*positional)[0]);
+  const auto archive = openArchive((*positional)[0], "");
   if (!archive) return std::unexpected(archive.error());
 
   if (json) {
@@ -45,10 +48,12 @@ common::Status vivList(const Words& args) {
     writer.endArray();
     return writeJSON(writer.finish());
   }
+  const bool terminal = isTerminal(stdout);
   std::string listing;
   for (const viv::Entry& entry : archive->Entries) {
     listing += fmt::format("{:>10}  ", entry.Data.size());
-    listing += entry.Name;
+    // Names reach a terminal only as harmless text; a pipe or file gets their bytes.
+    listing += terminal ? cleanCell(entry.Name) : entry.Name;
     listing += '\n';
   }
   return writeStdout(listing);

@@ -1,0 +1,19 @@
+#include "cmd/trakker/input.hpp"
+
+#include "common/file_io.hpp"
+#include "common/file_system.hpp"
+#include "common/mapped_file.hpp"
+
+namespace trakker {
+
+common::Result<common::SharedBytes> readInput(const std::string& input,
+                                              const std::string& written) {
+  if (written.empty() || !common::filesystem::sameFile(input, written)) {
+    return common::mapFile(input);
+  }
+  auto bytes = common::readFile(input);
+  if (!bytes) return std::unexpected(bytes.error());
+  return common::SharedBytes::own(std::move(*bytes));
+}
+
+}  // namespace trakker

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+
+namespace trakker {
+
+// The bytes of an input file, mapped read-only so that memory holds only the
+// parts the command touches; read whole instead when the command is going to
+// replace that very file (written, empty when it writes none), since Windows
+// cannot replace a mapped file.
+common::Result<common::SharedBytes> readInput(const std::string& input, const std::string& written);
+
+}  // namespace trakker

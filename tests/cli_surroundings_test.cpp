@@ -1,0 +1,328 @@
+// The program in hostile or unlucky surroundings: pipes and devices where
+// files belong, output that cannot be written, inputs changed or writes killed
+// half way, archives too full to write and names made to fool a terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fedata_fixtures.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+struct ShellResult {
+  int status = -1;
+  std::string err;
+};
+
+std::string shellQuote(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a shell command line in dir, with $T standing for the trakker binary,
+// and gives its exit status and standard error. A command that hangs is ended
+// after 60 seconds and shows as status 124.
+ShellResult shell(const TempDir& dir, const std::string& command) {
+  const std::string script =
+      "cd " + shellQuote(dir.path().string()) + " && export T=" + shellQuote(TRAKKER_BINARY) +
+      " && timeout 60 sh -c " + shellQuote(command) + " 2> " + shellQuote(dir / ".stderr");
+  const int status = std::system(script.c_str());
+  ShellResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = readText(dir.path() / ".stderr");
+  fs::remove(dir.path() / ".stderr");
+  return result;
+}
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string smallRecord() {
+  return makeFedata({.carId = "TEST", .serial = 12, .carName = "Test"});
+}
+
+TEST(Surroundings, PipesAndDevicesAreRefusedWhereFilesBelong) {
+  TempDir dir;
+  writeText(dir.path() / "car.viv", makeArchive({{"fedata.eng", smallRecord()}}));
+  writeText(dir.path() / "new.bin", "new");
+  writeText(dir.path() / "x.json", "{\"serial\": 1}");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directories(dir.path() / "cars/car00");
+  fs::create_directories(dir.path() / "links/car00");
+  ASSERT_EQ(::mkfifo((dir / "cars/car00/car.viv").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "links/car00/car.viv");
+
+  struct Case {
+    std::string command;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"$T viv ls /dev/zero", "open /dev/zero: not a regular file"},
+      {"$T viv ls fifo", "open fifo: not a regular file"},
+      {"$T viv read /dev/urandom x", "open /dev/urandom: not a regular file"},
+      {"$T viv replace car.viv fedata.eng /dev/zero -o out.viv",
+       "open /dev/zero: not a regular file"},
+      {"$T viv add fifo x new.bin -o out.viv", "open fifo: not a regular file"},
+      {"$T fedata show fifo", "open fifo: not a regular file"},
+      {"$T fedata set /dev/zero serial 3 -o out.viv", "open /dev/zero: not a regular file"},
+      {"$T fedata export -lang all fifo", "open fifo: not a regular file"},
+      {"$T fedata import fifo x.json", "open fifo: not a regular file"},
+      {"$T serials cars", "open cars/car00/car.viv: not a regular file"},
+      {"$T serials links", "open links/car00/car.viv: not a regular file"},
+      {"$T viv ls .", "open .: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const ShellResult result = shell(dir, c.command);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "error: " + c.error + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "out.viv"));
+}
+
+TEST(Surroundings, ImportReadsJsonFromPipesUpToALimit) {
+  TempDir dir;
+  writeText(dir.path() / "car.fedata", smallRecord());
+  ASSERT_EQ(::mkfifo((dir / "json").c_str(), 0600), 0);
+
+  ShellResult result = shell(
+      dir, "printf '{\"serial\": 7}' > json & $T fedata import car.fedata json > /dev/null; wait");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(runTrakker({"fedata", "export", dir / "car.fedata"}).out.find("\"serial\": \"7\""),
+            std::string::npos);
+
+  const std::string before = readText(dir.path() / "car.fedata");
+  result = shell(dir, "$T fedata import car.fedata /dev/zero");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: read /dev/zero: input larger than 64 MiB\n");
+  result = shell(dir, "(head -c 70000000 /dev/zero 2> /dev/null) | $T fedata import car.fedata");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: reading JSON from stdin: input larger than 64 MiB\n");
+  EXPECT_EQ(readText(dir.path() / "car.fedata"), before);
+}
+
+TEST(Surroundings, OutputThatCannotBeWrittenFailsTheCommand) {
+  TempDir dir;
+  writeCarArchive(dir.path() / "cars/car00", {{"fedata.eng", smallRecord()}});
+  for (const std::string command :
+       {"$T help", "$T version", "$T serials -color never cars", "$T serials -json cars",
+        "$T viv ls cars/car00/car.viv", "$T viv read cars/car00/car.viv fedata.eng",
+        "$T fedata show cars/car00/car.viv", "$T fedata fields"}) {
+    SCOPED_TRACE(command);
+    const ShellResult result = shell(dir, command + " > /dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "error: write: no space left on device\n");
+  }
+}
+
+// Waits until the process has the file mapped, as its memory map shows.
+bool waitForMapping(pid_t pid, const std::string& name) {
+  const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    std::ifstream in(maps);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.ends_with("/" + name)) return true;
+    }
+    if (!in && !fs::exists(maps)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+// Waits until the process has a file open for writing in folder that has no
+// name yet, as its descriptors show.
+bool waitForUnnamedOutput(pid_t pid, const fs::path& folder) {
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      const std::string target = fs::read_symlink(entry.path(), error).string();
+      if (target.starts_with(folder.string() + "/#") && target.ends_with(" (deleted)")) return true;
+    }
+    if (error && !fs::exists(descriptors)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+pid_t startTrakker(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::string& errPath) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    if (!std::freopen(errPath.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) {
+      ::_exit(127);
+    }
+    std::vector<std::string> words = {TRAKKER_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int waitStatus(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A sparse archive of 64 entries "e00.bin" ... of entrySize bytes: little disk,
+// many pages to copy.
+void writeSparseArchive(const fs::path& path, std::uint32_t entrySize) {
+  constexpr std::uint32_t kEntries = 64;
+  const std::uint32_t kSize = entrySize;
+  std::string directory;
+  const std::uint32_t start = 16 + kEntries * (9 + 7);
+  for (std::uint32_t i = 0; i < kEntries; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "e%02u.bin", i);
+    directory += be32(start + i * kSize) + be32(kSize) + name + std::string(1, '\0');
+  }
+  std::ofstream out(path, std::ios::binary);
+  out << "BIGF" << be32(start + kEntries * kSize) << be32(kEntries) << be32(start) << directory;
+  out.close();
+  fs::resize_file(path, start + std::uint64_t{kEntries} * kSize);
+}
+
+TEST(Surroundings, AnInputShortenedWhileMappedEndsTheCommandCleanly) {
+  TempDir dir;
+  writeText(dir.path() / "new.bin", "new");
+  // The shortening has to land while the archive is copied; a command that
+  // finished first proves nothing, so it is tried again.
+  bool caught = false;
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    writeSparseArchive(dir.path() / "in.viv", 4 << 20);
+    fs::remove(dir.path() / "out.viv");
+    const pid_t pid = startTrakker(
+        dir, {"viv", "replace", "in.viv", "e00.bin", "new.bin", "-o", "out.viv"}, dir / "err.txt");
+    ASSERT_TRUE(waitForMapping(pid, "in.viv"));
+    fs::resize_file(dir.path() / "in.viv", 100);
+    const int status = waitStatus(pid);
+    const std::string err = readText(dir.path() / "err.txt");
+    // Shortened before its directory was read, the archive reads as another
+    // one; that fails or succeeds as such and proves nothing either.
+    if (status == 0 || err.find("file changed") == std::string::npos) {
+      EXPECT_TRUE(status == 0 || (err.starts_with("error: ") && err.find('\n') == err.size() - 1))
+          << err;
+      continue;
+    }
+    caught = true;
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "error: in.viv: file changed while it was being read\n");
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
+  }
+  EXPECT_TRUE(caught);
+}
+
+TEST(Surroundings, AKilledWriteLeavesNothingBehind) {
+  TempDir dir;
+  writeText(dir.path() / "new.bin", "new");
+  constexpr std::uint32_t kEntrySize = 1 << 20;
+  for (const int delayMs : {0, 2, 10, 40}) {
+    SCOPED_TRACE(delayMs);
+    writeSparseArchive(dir.path() / "in.viv", kEntrySize);
+    const std::uintmax_t original = fs::file_size(dir.path() / "in.viv");
+    const pid_t pid =
+        startTrakker(dir, {"viv", "replace", "in.viv", "e00.bin", "new.bin"}, dir / "err.txt");
+    ASSERT_TRUE(waitForUnnamedOutput(pid, dir.path()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(pid, SIGKILL);
+    waitStatus(pid);
+    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
+    // The archive is the old one or the new one, never anything between.
+    const std::uintmax_t size = fs::file_size(dir.path() / "in.viv");
+    EXPECT_TRUE(size == original || size == original - kEntrySize + 3) << size;
+  }
+}
+
+TEST(Surroundings, AnArchiveTooFullToReadBackIsNotWritten) {
+  TempDir dir;
+  constexpr std::uint32_t kMost = 1048576;
+  std::string directory;
+  directory.reserve(kMost * 16);
+  const std::uint32_t start = 16 + kMost * 16;
+  char name[8];
+  for (std::uint32_t i = 0; i < kMost; ++i) {
+    std::snprintf(name, sizeof name, "%07x", i);
+    directory += be32(start) + be32(0) + name + std::string(1, '\0');
+  }
+  const std::string archive = "BIGF" + be32(start) + be32(kMost) + be32(start) + directory;
+  writeText(dir.path() / "full.viv", archive);
+  writeText(dir.path() / "new.bin", "new");
+
+  const RunResult result =
+      runTrakker({"viv", "add", dir / "full.viv", "one.more", dir / "new.bin"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "error: viv: archive of 1048577 entries is too large (the format holds at most "
+            "1048576)\n");
+  EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"full.viv", "new.bin"}));
+  EXPECT_TRUE(readText(dir.path() / "full.viv") == archive);
+}
+
+TEST(Surroundings, NamesFromFilesCannotDriveTheTerminal) {
+  TempDir dir;
+  const std::string title = "\x1b]0;title\x07\x1b[2J";
+  const std::string fake = "line1\nerror: fake";
+  writeText(dir.path() / "car.viv", makeArchive({{title, "a"}, {fake, "b"}}));
+
+  RunResult result = runTrakker({"fedata", "show", dir / "car.viv"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: " + dir / "car.viv" +
+                            ": no fedata entry found (available: \\x1b]0;title\\a\\x1b[2J, "
+                            "line1\\nerror: fake)\n");
+
+  // A pipe gets the names as they are stored; a terminal sees them harmless.
+  result = runTrakker({"viv", "ls", dir / "car.viv"});
+  EXPECT_EQ(result.out, "         1  " + title + "\n         1  " + fake + "\n");
+  const ShellResult onTerminal =
+      shell(dir, "script -qec \"$T viv ls car.viv\" /dev/null > shown.txt");
+  EXPECT_EQ(onTerminal.status, 0) << onTerminal.err;
+  const std::string shown = readText(dir.path() / "shown.txt");
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_NE(shown.find("line1 error: fake"), std::string::npos) << shown;
+}
+
+TEST(Surroundings, ACarFolderThatCannotBeListedFailsTheListing) {
+  TempDir dir;
+  writeCarArchive(dir.path() / "cars/car00", {{"fedata.eng", smallRecord()}});
+  fs::create_directories(dir.path() / "cars/car01");
+  ::chmod((dir / "cars/car01").c_str(), 0);
+  ::chmod(dir.path().c_str(), 0755);
+  // The superuser can list any folder, so the listing runs as nobody.
+  const std::string as =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const ShellResult result = shell(dir, as + "$T serials cars > /dev/null");
+  ::chmod((dir / "cars/car01").c_str(), 0755);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: open cars/car01: permission denied\n");
+}
+
+}  // namespace
