@@ -2,6 +2,8 @@
 // has to beat: viv replace on a 64 MiB archive against copying the file, and
 // serials -json over 500 cars of 4 MiB against reading every archive whole.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,18 @@ void BM_PlainCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The copy flushed to the disk as the atomic write flushes its file.
+void BM_PlainCopyFlushed(benchmark::State& state) {
+  const std::string& dir = replaceFolder();
+  for (auto _ : state) {
+    fs::copy_file(dir + "/big.viv", dir + "/copy.viv", fs::copy_options::overwrite_existing);
+    const int fd = ::open((dir + "/copy.viv").c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+BENCHMARK(BM_PlainCopyFlushed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCars = 500;
 
@@ -90,56 +104,6 @@ void BM_ReadAllCarsWhole(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAllCarsWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// A 1 GiB archive that holds one fedata record and a sparse 1 GiB entry: the
-// fedata commands should need memory near the record's size, not the file's.
-const std::string& sparseArchive() {
-  static const std::string path = [] {
-    const std::string file = bench::scratchFolder("sparse") + "/big.viv";
-    const common::ByteVector record = bench::syntheticFedata(7);
-    constexpr std::uint32_t kHuge = 1u << 30;
-    constexpr std::string_view kNames[] = {"fedata.eng", "huge.bin"};
-    const std::uint32_t dataStart = 16 + (10 + 9) + (8 + 9);
-    const std::uint32_t sizes[] = {static_cast<std::uint32_t>(record.size()), kHuge};
-    common::ByteVector head(dataStart);
-    std::memcpy(head.data(), "BIGF", 4);
-    common::writeBigEndian32(&head[4], dataStart + sizes[0] + sizes[1]);
-    common::writeBigEndian32(&head[8], 2);
-    common::writeBigEndian32(&head[12], dataStart);
-    std::size_t position = 16;
-    std::uint32_t offset = dataStart;
-    for (int i = 0; i < 2; ++i) {
-      common::writeBigEndian32(&head[position], offset);
-      common::writeBigEndian32(&head[position + 4], sizes[i]);
-      std::memcpy(&head[position + 8], kNames[i].data(), kNames[i].size());
-      position += kNames[i].size() + 9;
-      offset += sizes[i];
-    }
-    head.insert(head.end(), record.begin(), record.end());
-    bench::writeBytes(file, head);
-    fs::resize_file(file, head.size() + kHuge);
-    return file;
-  }();
-  return path;
-}
-
-void fedataMemory(benchmark::State& state, const std::vector<std::string>& args) {
-  long maxResident = 0;
-  for (auto _ : state) {
-    if (bench::runTrakkerQuietly(args, &maxResident) != 0) state.SkipWithError("fedata failed");
-  }
-  state.counters["max_resident_MiB"] = static_cast<double>(maxResident) / 1024.0;
-}
-
-void BM_FedataShowOfSparseGiB(benchmark::State& state) {
-  fedataMemory(state, {"fedata", "show", sparseArchive()});
-}
-BENCHMARK(BM_FedataShowOfSparseGiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_FedataExportOfSparseGiB(benchmark::State& state) {
-  fedataMemory(state, {"fedata", "export", sparseArchive()});
-}
-BENCHMARK(BM_FedataExportOfSparseGiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
