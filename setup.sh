@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what trakker needs from Debian's packages, builds it and runs it.
 #   ./setup.sh demo    build a release and run it on the bundled demo installation
-#   ./setup.sh test    build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   ./setup.sh test    check formatting and the Windows compile, build with AddressSanitizer and
+#                      UndefinedBehaviorSanitizer and warnings as errors, run every test
 #   ./setup.sh bench   build a release with the benchmarks and run them
 #   ./setup.sh build   only install and build the release
 set -euo pipefail
@@ -9,10 +10,12 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
   libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# Only the test run checks formatting and the Windows compile.
+test_packages=(clang-format g++-mingw-w64-x86-64-posix)
 
 install_packages() {
   local missing=() package
-  for package in "${packages[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$package")
   done
@@ -32,7 +35,11 @@ build_release() {
 }
 
 mode=${1:-demo}
-install_packages
+if [ "$mode" = test ]; then
+  install_packages "${packages[@]}" "${test_packages[@]}"
+else
+  install_packages "${packages[@]}"
+fi
 case "$mode" in
   build)
     build_release
@@ -44,7 +51,10 @@ case "$mode" in
     demo/show_demo.sh "$trakker" build/demo
     ;;
   test)
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_SANITIZE=ON >/dev/null
+    scripts/check_format.sh
+    scripts/check_windows.sh
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_SANITIZE=ON \
+      -DTRAKKER_WERROR=ON >/dev/null
     cmake --build build/test -j "$jobs"
     cd build/test
     ctest --output-on-failure -j "$jobs"

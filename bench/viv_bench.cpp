@@ -17,7 +17,7 @@ void BM_Read(benchmark::State& state) {
     auto archive = viv::Read(common::ByteSpan(bytes));
     benchmark::DoNotOptimize(archive);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_Read)->Unit(benchmark::kMicrosecond);
 
@@ -28,7 +28,7 @@ void BM_Bytes(benchmark::State& state) {
     auto written = archive->Bytes();
     benchmark::DoNotOptimize(written);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_Bytes)->Unit(benchmark::kMillisecond);
 

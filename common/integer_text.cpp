@@ -44,7 +44,9 @@ std::expected<std::uint64_t, IntegerError> parseMagnitude(std::string_view text)
     lastWasUnderscore = false;
     afterDigitOrPrefix = true;
     anyDigit = true;
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) overflow = true;
+    if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(digit)) / base) {
+      overflow = true;
+    }
     value = value * base + static_cast<unsigned>(digit);
   }
   if (lastWasUnderscore || !anyDigit) return std::unexpected(IntegerError::syntax);

@@ -55,7 +55,7 @@ std::string yesNo(bool flag) {
 }
 
 common::Result<std::string> File::Get(std::string_view name) const {
-  if (const auto index = textIndex(name)) return texts[*index];
+  if (const auto index = textIndex(name)) return texts[static_cast<std::size_t>(*index)];
   if (name == "car_id") return CarID();
   if (isSerial(name)) return std::to_string(Serial());
   if (isClass(name)) return ClassName();
@@ -94,7 +94,7 @@ bool File::Shows(std::string_view name, std::string_view value) const {
 common::Status File::Set(std::string_view name, std::string_view value) {
   if (const auto index = textIndex(name)) {
     if (containsNul(value)) return common::failf("field {} must not contain a NUL byte", name);
-    texts[*index] = std::string(value);
+    texts[static_cast<std::size_t>(*index)] = std::string(value);
     return {};
   }
   if (name == "car_id") {

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, kRatingLevelCount> kRatingLevelSuffixes =
 std::map<std::string, int, std::less<>> buildRatingCategories() {
   std::map<std::string, int, std::less<>> categories;
   for (int number = 0; number < kRatingCategoryCount; ++number) {
-    categories.emplace(kRatingCategoryNames[number], number);
+    categories.emplace(kRatingCategoryNames[static_cast<std::size_t>(number)], number);
   }
   return categories;
 }
@@ -119,7 +119,7 @@ std::optional<RatingName> ratingField(std::string_view name) {
   if (!name.starts_with(prefix)) return std::nullopt;
   const std::string_view rest = name.substr(prefix.size());
   for (int level = kRatingLevelCount - 1; level >= 0; --level) {
-    const std::string_view suffix = kRatingLevelSuffixes[level];
+    const std::string_view suffix = kRatingLevelSuffixes[static_cast<std::size_t>(level)];
     if (!rest.ends_with(suffix)) continue;
     const auto category = ratingCategories.find(rest.substr(0, rest.size() - suffix.size()));
     if (category != ratingCategories.end()) return RatingName{category->second, level};

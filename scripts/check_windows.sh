@@ -15,7 +15,7 @@ fi
 status=0
 for source in common/*.cpp appinfo/*.cpp viv/*.cpp fedata/*.cpp carviv/*.cpp cmd/trakker/*.cpp; do
   # The library headers come from the Debian packages; fmt is used header-only.
-  if ! "$compiler" -std=c++23 -Wall -Wextra -Werror -fsyntax-only -DFMT_HEADER_ONLY -I. \
+  if ! "$compiler" -std=c++23 -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror -fsyntax-only -DFMT_HEADER_ONLY -I. \
     -idirafter /usr/include "$source"; then
     echo "failed: $source" >&2
     status=1

@@ -64,8 +64,8 @@ std::string richBlock() {
   putAt(block, 930, le32(1000));
   putAt(block, 934, le32(2000));
   putAt(block, 938, le32(3000));
-  for (int category = 0; category < 5; ++category) {
-    for (int level = 0; level < 4; ++level) {
+  for (std::size_t category = 0; category < 5; ++category) {
+    for (std::size_t level = 0; level < 4; ++level) {
       block[905 + 4 * category + level] = static_cast<char>(10 * category + level + 1);
     }
   }
@@ -91,7 +91,7 @@ std::map<std::string, std::string> richValues() {
   values["upgrade_1_price"] = "1000";
   values["upgrade_2_price"] = "2000";
   values["upgrade_3_price"] = "3000";
-  for (int k = 0; k < 20; ++k) {
+  for (std::size_t k = 0; k < 20; ++k) {
     values[fedataFieldNames()[13 + k]] = std::to_string(10 * (k / 4) + k % 4 + 1);
   }
   values["manufacturer"] = "Zelk <&> Motors";

@@ -57,12 +57,12 @@ class FedataFields : public testing::Test {
 
   std::int32_t le32At(std::size_t at) const {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | record.raw[at + i];
+    for (std::size_t i = 4; i-- > 0;) value = (value << 8) | record.raw[at + i];
     return static_cast<std::int32_t>(value);
   }
 
   void putLe32(std::size_t at, std::int32_t value) {
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       record.raw[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
     }
   }
@@ -196,18 +196,21 @@ TEST_F(FedataFields, EachRatingIsOneByteAtItsCategoryAndLevel) {
   const std::vector<std::string> suffixes = {"", "_1", "_2", "_3"};
   for (int category = 0; category < 5; ++category) {
     for (int level = 0; level < 4; ++level) {
-      const std::string name = "rating_" + kCategories[category] + suffixes[level];
+      const auto c = static_cast<std::size_t>(category);
+      const auto l = static_cast<std::size_t>(level);
+      const std::string name = "rating_" + kCategories[c] + suffixes[l];
       const std::string value = std::to_string(10 * category + level + 1);
       SCOPED_TRACE(name);
       set(name, value);
-      EXPECT_EQ(record.raw[905 + 4 * category + level], 10 * category + level + 1);
-      EXPECT_EQ(fedata::compareOffset(category, level), 905u + 4 * category + level);
+      EXPECT_EQ(record.raw[905 + 4 * c + l], 10 * category + level + 1);
+      EXPECT_EQ(fedata::compareOffset(category, level), 905u + 4 * c + l);
     }
   }
   // Read back only after all were written, so that an overlap shows.
   for (int category = 0; category < 5; ++category) {
     for (int level = 0; level < 4; ++level) {
-      const std::string name = "rating_" + kCategories[category] + suffixes[level];
+      const std::string name = "rating_" + kCategories[static_cast<std::size_t>(category)] +
+                               suffixes[static_cast<std::size_t>(level)];
       SCOPED_TRACE(name);
       EXPECT_EQ(get(name), std::to_string(10 * category + level + 1));
       EXPECT_EQ(record.Rating(category, level), 10 * category + level + 1);
@@ -549,7 +552,7 @@ TEST_F(FedataFields, CarIdIsWrittenAsFourLatin1BytesPaddedWithNul) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    for (int i = 0; i < 4; ++i) record.raw[kCarIdAt + i] = 'W';  // old bytes must go
+    for (std::size_t i = 0; i < 4; ++i) record.raw[kCarIdAt + i] = 'W';  // old bytes must go
     set("car_id", c.value);
     EXPECT_EQ(std::string(record.raw.begin() + kCarIdAt, record.raw.begin() + kCarIdAt + 4),
               c.bytes);
@@ -589,7 +592,7 @@ TEST_F(FedataFields, TextFieldsHoldAnyValueWithoutNul) {
   for (const fedata::TextField& field : fedata::textFields) {
     SCOPED_TRACE(field.Name);
     const std::string expected = "value of " + std::string(field.Name);
-    EXPECT_EQ(record.texts[field.Index], expected);
+    EXPECT_EQ(record.texts[static_cast<std::size_t>(field.Index)], expected);
     EXPECT_EQ(record.Text(field.Index), expected);
     EXPECT_EQ(get(field.Name), expected);
   }
@@ -636,7 +639,7 @@ TEST_F(FedataFields, WritingBackWhatGetShowsChangesNothing) {
   putLe32(934, -2147483647 - 1);
   putLe32(938, 42);
   for (std::size_t i = 905; i < 925; ++i) record.raw[i] = static_cast<std::uint8_t>(i * 37);
-  for (int i = 0; i < 41; ++i) record.texts[i] = " text \xC3\xA9 " + std::to_string(i);
+  for (std::size_t i = 0; i < 41; ++i) record.texts[i] = " text \xC3\xA9 " + std::to_string(i);
 
   std::vector<std::string> names = fedata::AllFields();
   names.push_back("serial_number");

@@ -23,12 +23,12 @@ void putLe16(ByteVector& bytes, std::size_t at, std::uint16_t value) {
 }
 
 void putLe32(ByteVector& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 std::uint32_t getLe32(const ByteVector& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[at + i];
+  for (std::size_t i = 4; i-- > 0;) value = (value << 8) | bytes[at + i];
   return value;
 }
 
@@ -138,7 +138,7 @@ TEST(FedataParse, ReadsOnlyTheTextsTheCountCovers) {
 
   const auto record = fedata::Parse(bytes);
   ASSERT_TRUE(record) << record.error().message;
-  for (int i = 0; i < 41; ++i) {
+  for (std::size_t i = 0; i < 41; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(record->texts[i], i < 10 ? ten[i] : "");
   }
@@ -153,7 +153,7 @@ TEST(FedataParse, IgnoresOffsetEntriesBeyondTheKnownTexts) {
   for (int i = 0; i < 50; ++i) fifty.push_back("s" + std::to_string(i));
   const auto record = fedata::Parse(recordWithTexts(fifty));
   ASSERT_TRUE(record) << record.error().message;
-  for (int i = 0; i < 41; ++i) EXPECT_EQ(record->texts[i], fifty[i]);
+  for (std::size_t i = 0; i < 41; ++i) EXPECT_EQ(record->texts[i], fifty[i]);
 
   const ByteVector out = record->Bytes();
   EXPECT_EQ(out[kCountAt], 41);
@@ -174,7 +174,7 @@ TEST(FedataParse, ReadsEachTextFromItsOffsetToTheNextNulOrTheEnd) {
   bytes[274] = 'I', bytes[275] = 'D', bytes[276] = 0;
 
   struct Case {
-    int index;
+    std::size_t index;
     std::uint32_t offset;
     std::string text;
   };
@@ -202,7 +202,7 @@ TEST(FedataParse, ReadsEachTextFromItsOffsetToTheNextNulOrTheEnd) {
 
 TEST(FedataParse, SurvivesEveryTruncationOfARecord) {
   fedata::File source = fedata::New();
-  for (int i = 0; i < 41; ++i) source.texts[i] = "text number " + std::to_string(i);
+  for (std::size_t i = 0; i < 41; ++i) source.texts[i] = "text number " + std::to_string(i);
   const ByteVector full = source.Bytes();
 
   for (std::size_t length = 0; length <= full.size(); ++length) {
@@ -216,7 +216,7 @@ TEST(FedataParse, SurvivesEveryTruncationOfARecord) {
       EXPECT_EQ(record.error().message, "fedata: truncated string offset table (41 entries)");
     } else {
       ASSERT_TRUE(record);
-      for (int i = 0; i < 41; ++i) {
+      for (std::size_t i = 0; i < 41; ++i) {
         // A cut text is a prefix of the whole one; a text cut before its start is empty.
         EXPECT_EQ(source.texts[i].rfind(record->texts[i], 0), 0u);
       }
@@ -321,7 +321,7 @@ TEST(FedataBytes, ReparsingGivesTheSameRecordButACanonicalTextTable) {
 
 TEST(FedataLatin1, EveryByteIsTheCharacterOfTheSameCode) {
   ByteVector all(256);
-  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
   const std::string text = fedata::decodeLatin1(all);
   EXPECT_EQ(text.size(), 128u + 2 * 128u);
   EXPECT_EQ(text.substr(0, 128), std::string(all.begin(), all.begin() + 128));
@@ -378,9 +378,9 @@ TEST(FedataTables, FieldNamesInListingOrder) {
 
   const std::vector<fedata::TextField> texts = fedata::TextFields();
   ASSERT_EQ(texts.size(), 41u);
-  for (int i = 0; i < 41; ++i) {
+  for (std::size_t i = 0; i < 41; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(texts[i].Index, i);
+    EXPECT_EQ(static_cast<std::size_t>(texts[i].Index), i);
     EXPECT_EQ(texts[i].Name, expected[33 + i]);
   }
 

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,7 +140,8 @@ TEST(VivRead, EveryCutAndDamagedByteIsReadOrRefusedCleanly) {
   }
   const std::size_t directoryEnd = 16 + (7 + 9) + (1 + 9) + (5 + 9) + (5 + 9);
   for (std::size_t position = 0; position < directoryEnd; ++position) {
-    for (const std::uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+    for (const std::uint8_t value :
+         std::initializer_list<std::uint8_t>{0x00, 0x01, 0x7F, 0x80, 0xFF}) {
       SCOPED_TRACE(testing::Message() << "byte " << position << " = " << int{value});
       common::ByteVector bytes(archive.begin(), archive.end());
       bytes[position] = value;

@@ -45,8 +45,9 @@ common::Result<File> Read(SharedBytes data) {
                            common::quote(name), offset, length);
     }
     // The first entry tells how many more can follow; later ones reuse the capacity.
-    if (i == 0) archive.Entries.reserve(std::min<std::size_t>(count, size / 9));
-    archive.Entries.push_back({std::move(name), data.slice(offset, length)});
+    if (i == 0) archive.Entries.reserve(std::min(static_cast<std::size_t>(count), size / 9));
+    archive.Entries.push_back({std::move(name), data.slice(static_cast<std::size_t>(offset),
+                                                           static_cast<std::size_t>(length))});
     position = nameStart + nameLength + 1;
   }
   return archive;

@@ -132,11 +132,12 @@ inline std::string fedataRecordReordered(std::string fixed,
   strings.push_back('\0');
   for (int i = kFedataTextCount - 1; i >= 0; --i) {
     const auto it = texts.find(i);
+    const auto slot = static_cast<std::size_t>(i);
     if (it == texts.end() || it->second.empty()) {
-      at[i] = sharedEmpty;
+      at[slot] = sharedEmpty;
       continue;
     }
-    at[i] = static_cast<std::uint32_t>(dataStart + strings.size());
+    at[slot] = static_cast<std::uint32_t>(dataStart + strings.size());
     strings += it->second;
     strings.push_back('\0');
   }

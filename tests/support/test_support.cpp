@@ -66,7 +66,7 @@ RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdi
     if (inFd >= 0) fds[count++] = {inFd, POLLOUT, 0};
     if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
     if (errFd >= 0) fds[count++] = {errFd, POLLIN, 0};
-    if (::poll(fds, count, -1) < 0) {
+    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll");
     }
