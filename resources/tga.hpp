@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+
+namespace resources {
+
+// A decoded TGA image. Pixels hold the rows top row first, each row left to
+// right: four bytes B, G, R, A per pixel for a true-colour image, one palette
+// index per pixel for a colour-mapped one. Palette holds four bytes B, G, R, A
+// per entry and is empty for a true-colour image: a TGA colour map has at least
+// one entry, so an image is colour-mapped exactly when it has a palette.
+struct tgaImage {
+  int Width = 0;
+  int Height = 0;
+  common::ByteVector Pixels{};
+  common::ByteVector Palette{};
+
+  bool colourMapped() const { return !Palette.empty(); }
+  bool operator==(const tgaImage&) const = default;
+};
+
+// The largest pixel buffer decodeTGA allocates: 512 MiB.
+inline constexpr std::size_t kMaxTGAPixelBytes = 0x20000000;
+
+// An uncompressed top-to-bottom TGA without image ID or footer: type 2 with 32
+// bits per pixel, or, for a colour-mapped image, type 1 with 8-bit indices and
+// a 32-bit colour map. The image must be one that decodeTGA can return: width
+// and height 1 to 65535, Pixels and Palette sized as above, at most 256 palette
+// entries.
+common::ByteVector encodeTGA(const tgaImage& image);
+
+// Reads colour-mapped and true-colour TGA images (types 1, 2, 9 and 10), stored
+// top-to-bottom or bottom-up, left-to-right or right-to-left, uncompressed or
+// run-length encoded. Bytes behind the pixels (a TGA 2.0 footer) are ignored.
+common::Result<tgaImage> decodeTGA(common::ByteSpan data);
+
+// The stricter rule for a car's texture: uncompressed 32-bit true colour with
+// every pixel present, no interleave, 0 or 8 alpha bits, and, when limit is
+// above 0, width and height at most limit. The pixel values are not read.
+common::Status validateCarTGA(common::ByteSpan data, int limit);
+
+}  // namespace resources
