@@ -13,7 +13,8 @@ if ! command -v "$compiler" >/dev/null; then
     g++-mingw-w64-x86-64-posix libfmt-dev nlohmann-json3-dev libutf8proc-dev
 fi
 status=0
-for source in common/*.cpp appinfo/*.cpp viv/*.cpp fedata/*.cpp carviv/*.cpp cmd/trakker/*.cpp; do
+shopt -s nullglob
+for source in common/*.cpp appinfo/*.cpp viv/*.cpp fedata/*.cpp carviv/*.cpp resources/*.cpp cmd/trakker/*.cpp; do
   # The library headers come from the Debian packages; fmt is used header-only.
   if ! "$compiler" -std=c++23 -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror -fsyntax-only -DFMT_HEADER_ONLY -I. \
     -idirafter /usr/include "$source"; then
