@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+
+// Resource projects: the folder form of one binary game resource, made of one
+// editable file per section of the resource and the manifest
+// ".zelkresource.json" that records where the sections sit and which numbers
+// of the resource follow them when their sizes change.
+namespace resources {
+
+inline constexpr std::string_view kManifestName = ".zelkresource.json";
+inline constexpr std::string_view kOriginalRefPackName = "original.refpack";
+
+// The sample format of a "wav" section.
+struct pcm {
+  std::int64_t Channels = 0;
+  std::int64_t Bits = 0;
+  std::int64_t Rate = 0;
+  bool operator==(const pcm&) const = default;
+};
+
+// One contiguous byte range of the (decompressed) resource, held in one
+// project file.
+struct section {
+  std::string File;
+  std::int64_t Offset = 0;
+  std::int64_t Size = 0;
+  std::string Encoding;
+  // What the encoding needs beside the file: an image header, the bytes of an
+  // image block behind its pixels.
+  common::ByteVector Header;
+  common::ByteVector Footer;
+  std::optional<pcm> Audio;
+  bool operator==(const section&) const = default;
+};
+
+// A number inside the resource that states the offset of a section (Divisor 0)
+// or its size divided by Divisor.
+struct fixup {
+  std::int64_t Position = 0;
+  std::int64_t Width = 0;
+  // "big" for most significant byte first; anything else is little-endian.
+  std::string Endian;
+  std::int64_t Target = 0;
+  std::int64_t Divisor = 0;
+  bool operator==(const fixup&) const = default;
+};
+
+struct project {
+  std::int64_t Version = 0;
+  std::string Format;
+  std::vector<section> Sections;
+  std::vector<fixup> Fixups;
+  bool Compressed = false;
+  std::string DecodedSHA;
+
+  // Runs the format's parser, which appends the sections and fixups it finds.
+  common::Status parse(common::ByteSpan data);
+  // Orders the sections by offset and fills every gap with a "raw" section, so
+  // that they cover the data contiguously from offset 0 to its end.
+  common::Status cover(common::ByteSpan data);
+
+  // The format parsers behind parse.
+  common::Status parseCRD(common::ByteSpan data);
+
+  bool operator==(const project&) const = default;
+};
+
+// Relative file name (with "/") -> content.
+using files = std::map<std::string, common::ByteVector>;
+
+// The manifest as JSON, with its final line feed.
+std::string manifestJSON(const project& manifest);
+// Reads a manifest: keys in any order and of any letter case, unknown keys
+// ignored, absent keys left at zero.
+common::Result<project> readManifest(common::ByteSpan json);
+
+bool Supported(std::string_view format);
+common::Result<files> Extract(std::string_view format, common::ByteSpan data);
+common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles);
+common::Status Validate(std::string_view format, common::ByteSpan data,
+                        std::int64_t maxTextureSize);
+
+// The SHA-256 of data as 64 lower-case hexadecimal digits.
+std::string digest(common::ByteSpan data);
+// Whether a section's file name is a clean relative name inside the project.
+bool validProjectName(std::string_view name);
+
+// How a section's bytes become the file a user edits, and back.
+common::Result<common::ByteVector> exportSection(common::ByteSpan data, const section& s);
+common::Result<common::ByteVector> importSection(common::ByteSpan data, const section& s);
+
+}  // namespace resources
