@@ -21,18 +21,19 @@ Result<std::string_view> ByteReader::text(std::size_t maxLength) {
   return asText(ByteSpan(start, length));
 }
 
-std::unexpected<Error> ByteReader::pastEnd(std::size_t count) const {
-  return failf("unexpected end of data: {} bytes needed at offset {}, {} left", count, position_,
-               remaining());
+std::unexpected<Error> ByteReader::pastEnd(std::size_t count, std::size_t position,
+                                           std::size_t size) {
+  return failf("unexpected end of data: {} bytes needed at offset {}, {} left", count, position,
+               size - position);
 }
 
-std::unexpected<Error> ByteReader::seekPastEnd(std::size_t offset) const {
-  return failf("offset {} lies beyond the end of the data ({} bytes)", offset, bytes_.size());
+std::unexpected<Error> ByteReader::seekPastEnd(std::size_t offset, std::size_t size) {
+  return failf("offset {} lies beyond the end of the data ({} bytes)", offset, size);
 }
 
-std::unexpected<Error> ByteReader::outside(std::size_t offset, std::size_t length) const {
-  return failf("{} bytes at offset {} lie outside the data ({} bytes)", length, offset,
-               bytes_.size());
+std::unexpected<Error> ByteReader::outside(std::size_t offset, std::size_t length,
+                                           std::size_t size) {
+  return failf("{} bytes at offset {} lie outside the data ({} bytes)", length, offset, size);
 }
 
 }  // namespace common

@@ -46,7 +46,7 @@ class ByteReader {
   // The next count bytes, borrowed from the reader's bytes.
   Result<ByteSpan> bytes(std::size_t count) {
     if (count > remaining()) [[unlikely]]
-      return pastEnd(count);
+      return pastEnd(count, position_, size());
     const ByteSpan taken = bytes_.subspan(position_, count);
     position_ += count;
     return taken;
@@ -58,7 +58,7 @@ class ByteReader {
 
   Status skip(std::size_t count) {
     if (count > remaining()) [[unlikely]]
-      return pastEnd(count);
+      return pastEnd(count, position_, size());
     position_ += count;
     return {};
   }
@@ -66,7 +66,7 @@ class ByteReader {
   // Moves the cursor to an offset from the start; the end itself is allowed.
   Status seek(std::size_t offset) {
     if (offset > bytes_.size()) [[unlikely]]
-      return seekPastEnd(offset);
+      return seekPastEnd(offset, size());
     position_ = offset;
     return {};
   }
@@ -75,7 +75,7 @@ class ByteReader {
   // whatever the cursor), if they lie wholly inside these bytes.
   Result<ByteReader> sub(std::size_t offset, std::size_t length) const {
     if (offset > bytes_.size() || length > bytes_.size() - offset) [[unlikely]] {
-      return outside(offset, length);
+      return outside(offset, length, size());
     }
     return ByteReader(bytes_.subspan(offset, length));
   }
@@ -84,7 +84,7 @@ class ByteReader {
   template <typename T, std::size_t Width, std::endian Order>
   Result<T> read() {
     if (remaining() < Width) [[unlikely]]
-      return pastEnd(Width);
+      return pastEnd(Width, position_, size());
     const std::uint8_t* at = bytes_.data() + position_;
     position_ += Width;
     std::uint32_t value = 0;
@@ -99,9 +99,13 @@ class ByteReader {
     }
   }
 
-  [[gnu::cold]] std::unexpected<Error> pastEnd(std::size_t count) const;
-  [[gnu::cold]] std::unexpected<Error> seekPastEnd(std::size_t offset) const;
-  [[gnu::cold]] std::unexpected<Error> outside(std::size_t offset, std::size_t length) const;
+  // Out of line and given plain values, so that the reader's address does not
+  // escape and its cursor can stay in a register through a parsing loop.
+  [[gnu::cold]] static std::unexpected<Error> pastEnd(std::size_t count, std::size_t position,
+                                                      std::size_t size);
+  [[gnu::cold]] static std::unexpected<Error> seekPastEnd(std::size_t offset, std::size_t size);
+  [[gnu::cold]] static std::unexpected<Error> outside(std::size_t offset, std::size_t length,
+                                                      std::size_t size);
 
   ByteSpan bytes_;
   std::size_t position_ = 0;
