@@ -42,85 +42,69 @@ CopyCommand copyCommand(std::uint8_t b0, ByteSpan tail) {
   return {c0 & 0x03, (((c0 & 0x0C) << 6) | c3) + 5, (((c0 & 0x10) << 12) | (c1 << 8) | c2) + 1};
 }
 
-// The decoded bytes, allocated once at the header's length and filled front to
-// back; nothing is ever written behind that length.
-class Output {
- public:
-  explicit Output(std::size_t length) : bytes_(length) {}
-
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return bytes_.size(); }
-  bool full() const { return size_ == bytes_.size(); }
-  ByteVector take() { return std::move(bytes_); }
-
-  // Moves count literal bytes from the input; false when the input or the
-  // output lacks room for them.
-  bool appendLiterals(common::ByteReader& in, std::size_t count) {
-    if (count > capacity() - size_) return false;
-    const auto literals = in.bytes(count);
-    if (!literals) return false;
-    if (count != 0) std::memcpy(bytes_.data() + size_, literals->data(), count);
-    size_ += count;
-    return true;
-  }
-
-  // Appends length bytes, each one taken from distance bytes behind it, as a
-  // byte-by-byte copy would: a distance shorter than the length repeats the
-  // last distance bytes. False when the distance reaches before the start or
-  // the copy would pass the end.
-  bool copyBack(std::size_t distance, std::size_t length) {
-    if (distance == 0 || distance > size_ || length > capacity() - size_) return false;
-    std::uint8_t* to = bytes_.data() + size_;
-    const std::uint8_t* from = to - distance;
-    size_ += length;
-    if (distance >= length) {
-      std::memcpy(to, from, length);
-    } else if (distance == 1) {
-      std::memset(to, *from, length);
-    } else {
-      // The bytes from `from` on repeat every distance bytes, so copying all
-      // that lies between from and to keeps the pattern in step and doubles
-      // the copied block each round.
-      while (length > 0) {
-        const std::size_t block = std::min(static_cast<std::size_t>(to - from), length);
-        std::memcpy(to, from, block);
-        to += block;
-        length -= block;
-      }
+// Appends length bytes, each one taken from distance bytes behind it, as a
+// byte-by-byte copy would: a distance shorter than the length repeats the last
+// distance bytes.
+void copyBack(std::uint8_t* to, std::size_t distance, std::size_t length) {
+  const std::uint8_t* from = to - distance;
+  if (distance >= length) {
+    std::memcpy(to, from, length);
+  } else if (distance == 1) {
+    std::memset(to, *from, length);
+  } else {
+    // The bytes from `from` on repeat every distance bytes, so copying all that
+    // lies between from and to keeps the pattern in step and doubles the
+    // copied block each round.
+    while (length > 0) {
+      const std::size_t block = std::min(static_cast<std::size_t>(to - from), length);
+      std::memcpy(to, from, block);
+      to += block;
+      length -= block;
     }
-    return true;
   }
+}
 
- private:
-  ByteVector bytes_;
-  std::size_t size_ = 0;
-};
+// The output is allocated once at the header's length and filled front to
+// back; every command is checked against what is left of the input and of the
+// output before it moves a byte.
+common::Result<ByteVector> decodeCommands(ByteSpan in, std::size_t length) {
+  ByteVector output(length);
+  std::uint8_t* const out = output.data();
+  std::size_t read = 0;
+  std::size_t written = 0;
 
-common::Result<ByteVector> decodeCommands(common::ByteReader in, std::size_t length) {
-  Output out(length);
-  while (!in.atEnd()) {
-    const std::uint8_t b0 = *in.u8();
+  // Moves count literal bytes from the input to the output, if both hold them.
+  const auto literals = [&](std::size_t count) {
+    if (count > in.size() - read || count > length - written) return false;
+    if (count != 0) std::memcpy(out + written, in.data() + read, count);
+    read += count;
+    written += count;
+    return true;
+  };
+
+  while (read < in.size()) {
+    const std::uint8_t b0 = in[read++];
     if (b0 >= 0xFC) {
-      if (!out.appendLiterals(in, b0 & 0x03u)) return common::fail(kLiteralOutside);
-      if (!out.full()) {
-        return common::failf("RefPack length {} does not match header {}", out.size(), length);
+      if (!literals(b0 & 0x03u)) return common::fail(kLiteralOutside);
+      if (written != length) {
+        return common::failf("RefPack length {} does not match header {}", written, length);
       }
-      return out.take();
+      return output;
     }
     if (b0 >= 0xE0) {
-      const std::size_t count = ((b0 & 0x1Fu) << 2) + 4;
-      if (!out.appendLiterals(in, count)) return common::fail(kLiteralOutside);
+      if (!literals(((b0 & 0x1Fu) << 2) + 4)) return common::fail(kLiteralOutside);
       continue;
     }
-    const auto tail = in.bytes(copyCommandTail(b0));
-    if (!tail) return common::fail("truncated RefPack command");
-    const CopyCommand command = copyCommand(b0, *tail);
-    if (!out.appendLiterals(in, command.literals)) {
-      return common::fail(kLiteralOutside);
-    }
-    if (!out.copyBack(command.distance, command.length)) {
+    const std::size_t tail = copyCommandTail(b0);
+    if (tail > in.size() - read) return common::fail("truncated RefPack command");
+    const CopyCommand command = copyCommand(b0, in.subspan(read, tail));
+    read += tail;
+    if (!literals(command.literals)) return common::fail(kLiteralOutside);
+    if (command.distance == 0 || command.distance > written || command.length > length - written) {
       return common::fail("invalid RefPack back-reference");
     }
+    copyBack(out + written, command.distance, command.length);
+    written += command.length;
   }
   return common::fail("missing RefPack terminator");
 }
@@ -132,10 +116,10 @@ common::Result<ByteVector> decodeRefPack(ByteSpan data) {
     return common::fail("expected SHPI or EA RefPack stream");
   }
   // Flags 0x11 put a 3-byte field before the length, which decoding does not need.
-  common::ByteReader in(data.subspan(data[0] == 0x11 ? 5 : 2));
-  const auto length = in.u24be();
+  common::ByteReader header(data.subspan(data[0] == 0x11 ? 5 : 2));
+  const auto length = header.u24be();
   if (!length) return common::fail("truncated RefPack header");
-  return decodeCommands(in, *length);
+  return decodeCommands(header.rest(), *length);
 }
 
 common::Result<ByteVector> encodeRefPack(ByteSpan data) {
