@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+
+namespace resources {
+
+// RefPack, the LZ77 compression of FSH texture containers: a header of 0x10
+// 0xFB (or 0x11 0xFB and three skipped bytes) and the decoded length as 24 bits
+// big-endian, then commands that append literal bytes and copy earlier output.
+
+// The decoded bytes, exactly as many as the header states; the output never
+// grows beyond that length, whatever the commands claim.
+common::Result<common::ByteVector> decodeRefPack(common::ByteSpan data);
+
+// A stream of literal runs only, which decodeRefPack turns back into data: the
+// header, one command byte before each run of up to 112 bytes, and the stop
+// command with the last 0 to 3 bytes. Inputs of 2^24 bytes or more do not fit
+// the header's length field.
+common::Result<common::ByteVector> encodeRefPack(common::ByteSpan data);
+
+}  // namespace resources

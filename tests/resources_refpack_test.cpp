@@ -1,0 +1,399 @@
+// RefPack streams: every command form at the limits of its fields, copies that
+// overlap their own output, hostile streams (cut, lying about their length,
+// reaching outside the output), and encode-decode round trips.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.hpp"
+#include "resources/refpack.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Bytes from hexadecimal pairs separated by blanks, as in "10 FB 00 00 05".
+std::string hex(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ') continue;
+    bytes.push_back(static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    ++i;
+  }
+  return bytes;
+}
+
+std::string randomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(byte(random));
+  return bytes;
+}
+
+common::ByteVector vectorOf(std::string_view bytes) {
+  return common::ByteVector(bytes.begin(), bytes.end());
+}
+
+std::string textOf(const common::ByteVector& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// Decodes from an exact-size heap copy, so that a read past its end is caught.
+common::Result<std::string> decode(std::string_view stream) {
+  const auto decoded = resources::decodeRefPack(vectorOf(stream));
+  if (!decoded) return std::unexpected(decoded.error());
+  return textOf(*decoded);
+}
+
+common::Result<std::string> encode(std::string_view data) {
+  const auto encoded = resources::encodeRefPack(vectorOf(data));
+  if (!encoded) return std::unexpected(encoded.error());
+  return textOf(*encoded);
+}
+
+// Builds a stream command by command with the field layout of each form, and
+// the output a byte-by-byte decoder makes of it.
+class StreamBuilder {
+ public:
+  void run(std::string_view literals) {
+    commands_ += static_cast<char>(0xE0 + literals.size() / 4 - 1);
+    append(literals);
+  }
+  // Two command bytes: 0 to 3 literals, length 3 to 10, distance 1 to 1024.
+  void copy2(std::string_view literals, std::size_t length, std::size_t distance) {
+    const std::size_t d = distance - 1;
+    commands_ += static_cast<char>(((d >> 8) << 5) | ((length - 3) << 2) | literals.size());
+    commands_ += static_cast<char>(d & 0xFF);
+    append(literals);
+    copy(length, distance);
+  }
+  // Three command bytes: 0 to 3 literals, length 4 to 67, distance 1 to 16384.
+  void copy3(std::string_view literals, std::size_t length, std::size_t distance) {
+    const std::size_t d = distance - 1;
+    commands_ += static_cast<char>(0x80 | (length - 4));
+    commands_ += static_cast<char>((literals.size() << 6) | (d >> 8));
+    commands_ += static_cast<char>(d & 0xFF);
+    append(literals);
+    copy(length, distance);
+  }
+  // Four command bytes: 0 to 3 literals, length 5 to 1028, distance 1 to 131072.
+  void copy4(std::string_view literals, std::size_t length, std::size_t distance) {
+    const std::size_t d = distance - 1;
+    const std::size_t l = length - 5;
+    commands_ += static_cast<char>(0xC0 | ((d >> 16) << 4) | ((l >> 8) << 2) | literals.size());
+    commands_ += static_cast<char>((d >> 8) & 0xFF);
+    commands_ += static_cast<char>(d & 0xFF);
+    commands_ += static_cast<char>(l & 0xFF);
+    append(literals);
+    copy(length, distance);
+  }
+  // Whole runs of literals, up to 112 bytes each, for as long as 4 bytes remain.
+  void literals(std::string_view bytes) {
+    while (bytes.size() >= 4) {
+      const std::size_t size = std::min<std::size_t>(bytes.size() & ~std::size_t{3}, 112);
+      run(bytes.substr(0, size));
+      bytes.remove_prefix(size);
+    }
+    if (!bytes.empty()) copy2(bytes, 3, 1);
+  }
+  // The header with the output length, the commands, and the stop command.
+  std::string stream(std::string_view last = "") const {
+    const std::size_t length = expected_.size() + last.size();
+    std::string bytes = hex("10 FB");
+    for (int shift : {16, 8, 0}) bytes += static_cast<char>((length >> shift) & 0xFF);
+    return bytes + commands_ + static_cast<char>(0xFC + last.size()) + std::string(last);
+  }
+  std::string expected(std::string_view last = "") const { return expected_ + std::string(last); }
+
+ private:
+  void append(std::string_view literals) {
+    commands_ += literals;
+    expected_ += literals;
+  }
+  void copy(std::size_t length, std::size_t distance) {
+    for (std::size_t i = 0; i < length; ++i) expected_ += expected_[expected_.size() - distance];
+  }
+
+  std::string commands_;
+  std::string expected_;
+};
+
+TEST(RefPackDecode, DecodesEveryCommandForm) {
+  struct Case {
+    std::string description;
+    std::string stream;
+    std::string output;
+  };
+  const std::string run112 = randomBytes(112, 1);
+  const std::vector<Case> cases = {
+      {"no commands but the stop", hex("10 FB 00 00 00 FC"), ""},
+      {"flags 0x11 skip three bytes", hex("11 FB 01 02 03 00 00 02 FE 41 42"), "AB"},
+      {"three literals with the stop", hex("10 FB 00 00 03 FF") + "xyz", "xyz"},
+      {"bytes behind the stop are ignored", hex("10 FB 00 00 01 FD 41 FF FF 00"), "A"},
+      {"shortest literal run", hex("10 FB 00 00 04 E0") + "abcd" + hex("FC"), "abcd"},
+      {"longest literal run", hex("10 FB 00 00 70 FB") + run112 + hex("FC"), run112},
+      {"distance 1 and length 10 after one literal", hex("10 FB 00 00 0B 1D 00 61 FC"),
+       std::string(11, 'a')},
+      {"literals of a copy come before it", hex("10 FB 00 00 07 03 01") + "xyz" + hex("FD") + "!",
+       "xyzyzy!"},
+      {"three-byte form", hex("10 FB 00 00 06 80 40 00") + "q" + hex("FD") + "r", "qqqqqr"},
+      {"four-byte form", hex("10 FB 00 00 06 C1 00 00 00") + "z" + hex("FC"), "zzzzzz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const auto output = decode(c.stream);
+    ASSERT_TRUE(output) << output.error().message;
+    EXPECT_EQ(*output, c.output);
+  }
+}
+
+TEST(RefPackDecode, CopyFormsReachTheLimitsOfTheirFields) {
+  // 131072 bytes of history for the farthest distance of the four-byte form.
+  const std::string history = randomBytes(131072, 2);
+  struct Case {
+    std::string description;
+    void (StreamBuilder::*copy)(std::string_view, std::size_t, std::size_t);
+    std::string literals;
+    std::size_t length;
+    std::size_t distance;
+  };
+  const std::vector<Case> cases = {
+      {"two bytes, shortest and nearest", &StreamBuilder::copy2, "", 3, 1},
+      {"two bytes, longest and farthest", &StreamBuilder::copy2, "abc", 10, 1024},
+      {"two bytes, distance 256", &StreamBuilder::copy2, "a", 7, 256},
+      {"two bytes, distance 257", &StreamBuilder::copy2, "ab", 7, 257},
+      {"three bytes, shortest and nearest", &StreamBuilder::copy3, "", 4, 1},
+      {"three bytes, longest and farthest", &StreamBuilder::copy3, "abc", 67, 16384},
+      {"three bytes, distance 257", &StreamBuilder::copy3, "a", 40, 257},
+      {"four bytes, shortest and nearest", &StreamBuilder::copy4, "", 5, 1},
+      {"four bytes, longest and farthest", &StreamBuilder::copy4, "abc", 1028, 131072},
+      {"four bytes, distance 65536", &StreamBuilder::copy4, "ab", 260, 65536},
+      {"four bytes, distance 65537", &StreamBuilder::copy4, "a", 261, 65537},
+      {"four bytes, length 256", &StreamBuilder::copy4, "", 256, 300},
+      {"four bytes, length 261", &StreamBuilder::copy4, "", 261, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    StreamBuilder builder;
+    builder.literals(history);
+    (builder.*c.copy)(c.literals, c.length, c.distance);
+    const auto output = decode(builder.stream("end"));
+    ASSERT_TRUE(output) << output.error().message;
+    EXPECT_TRUE(*output == builder.expected("end"));
+  }
+}
+
+TEST(RefPackDecode, OverlappingCopiesRepeatTheLastBytes) {
+  // Every distance shorter than the length, for lengths of each form and
+  // around the sizes at which copies change their strategy.
+  for (std::size_t distance = 1; distance <= 40; ++distance) {
+    for (std::size_t length : {3u, 4u, 5u, 7u, 10u, 16u, 33u, 67u, 100u, 1028u}) {
+      SCOPED_TRACE(testing::Message() << "distance " << distance << " length " << length);
+      StreamBuilder builder;
+      builder.literals(randomBytes(40, static_cast<std::uint32_t>(distance)));
+      if (length <= 10) builder.copy2("", length, distance);
+      if (length >= 4 && length <= 67) builder.copy3("x", length, distance);
+      if (length >= 5) builder.copy4("yz", length, distance);
+      const auto output = decode(builder.stream());
+      ASSERT_TRUE(output) << output.error().message;
+      EXPECT_EQ(*output, builder.expected());
+    }
+  }
+}
+
+TEST(RefPackDecode, BackReferencesUpToTheOutputStartAndItsEnd) {
+  // A distance of the whole output so far, and a copy that fills the output to
+  // the header's length, are the last ones allowed.
+  StreamBuilder builder;
+  builder.literals("abcdefgh");
+  builder.copy4("", 1028, 8);
+  builder.copy3("i", 67, 1037);
+  builder.copy2("", 10, 1024);
+  const auto output = decode(builder.stream());
+  ASSERT_TRUE(output) << output.error().message;
+  EXPECT_EQ(*output, builder.expected());
+}
+
+TEST(RefPackDecode, RefusesHostileStreams) {
+  struct Case {
+    std::string description;
+    std::string stream;
+    std::string error;
+  };
+  const std::string notRefPack = "expected SHPI or EA RefPack stream";
+  const std::string header = "truncated RefPack header";
+  const std::string command = "truncated RefPack command";
+  const std::string literal = "RefPack literal outside stream/output";
+  const std::string reference = "invalid RefPack back-reference";
+  const std::string terminator = "missing RefPack terminator";
+  const std::vector<Case> cases = {
+      {"empty input", "", notRefPack},
+      {"four bytes", hex("10 FB 00 00"), notRefPack},
+      {"an FSH container", "SHPI" + hex("10 00 00 00 00 00 00 00"), notRefPack},
+      {"flags with the bit 0x80", hex("90 FB 00 00 00 FC"), notRefPack},
+      {"flags 0x12", hex("12 FB 00 00 00 FC"), notRefPack},
+      {"flags 0x01", hex("01 FB 00 00 00 FC"), notRefPack},
+      {"wrong signature", hex("10 FA 00 00 00 FC"), notRefPack},
+      {"flags 0x11 and five bytes", hex("11 FB 00 00 00"), header},
+      {"flags 0x11 and seven bytes", hex("11 FB 00 00 00 00 00"), header},
+      {"flags 0x11 and a header only", hex("11 FB 00 00 00 00 00 00"), terminator},
+      {"a header only", hex("10 FB 00 00 00"), terminator},
+      {"output complete but no stop", hex("10 FB 00 00 04 E0 41 42 43 44"), terminator},
+      {"stop one byte short of the header", hex("10 FB 00 00 05 E0 41 42 43 44 FC"),
+       "RefPack length 4 does not match header 5"},
+      {"largest length claimed, nothing given", hex("10 FB FF FF FF FC"),
+       "RefPack length 0 does not match header 16777215"},
+      {"stop literals cut", hex("10 FB 00 00 03 FF 41 42"), literal},
+      {"stop literals beyond the header", hex("10 FB 00 00 01 FE 41 42"), literal},
+      {"literal run cut", hex("10 FB 00 00 08 E1 41 42 43 44 45 46 47"), literal},
+      {"literal run beyond the header", hex("10 FB 00 00 03 E0 41 42 43 44 FC"), literal},
+      {"literal run with a zero header", hex("10 FB 00 00 00 E0 41 42 43 44 FC"), literal},
+      {"two-byte command cut", hex("10 FB 00 00 05 00"), command},
+      {"three-byte command cut after one byte", hex("10 FB 00 00 05 80"), command},
+      {"three-byte command cut after two bytes", hex("10 FB 00 00 05 80 00"), command},
+      {"four-byte command cut after three bytes", hex("10 FB 00 00 05 C0 00 00"), command},
+      {"four-byte command cut after one byte", hex("10 FB 00 00 05 DF"), command},
+      {"copy literals cut", hex("10 FB 00 00 08 03 00 41"), literal},
+      {"three-byte copy literals cut", hex("10 FB 00 00 08 80 C0 00 41 42"), literal},
+      {"four-byte copy literals cut", hex("10 FB 00 00 08 C3 00 00 00 41 42"), literal},
+      {"copy literals beyond the header", hex("10 FB 00 00 02 03 00 41 42 43 FC"), literal},
+      {"reference into an empty output", hex("10 FB 00 00 03 00 00 FC"), reference},
+      {"reference one byte before the start", hex("10 FB 00 00 04 01 01 41 FC"), reference},
+      {"three-byte reference before the start", hex("10 FB 00 00 06 80 40 01 41 FC"), reference},
+      {"four-byte reference before the start", hex("10 FB 00 00 06 C1 00 01 00 41 FC"), reference},
+      {"farthest reference into a short output", hex("10 FB 00 00 0A D1 FF FF 00 41 FC"),
+       reference},
+      {"copy beyond the header", hex("10 FB 00 00 03 01 00 41 FC"), reference},
+      {"longest copy beyond the header", hex("10 FB 00 04 00 CD 00 00 FF 41 FC"), reference},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const auto output = decode(c.stream);
+    ASSERT_FALSE(output.has_value());
+    EXPECT_EQ(output.error().message, c.error);
+  }
+}
+
+TEST(RefPackDecode, EveryCutAndDamagedStreamIsDecodedOrRefusedCleanly) {
+  StreamBuilder builder;
+  builder.literals(randomBytes(150, 3));
+  builder.copy2("ab", 9, 100);
+  builder.copy3("c", 60, 3);
+  builder.copy4("def", 700, 152);
+  builder.run("ghij");
+  const std::string stream = builder.stream("xyz");
+  const std::set<std::string> messages = {
+      "truncated RefPack command", "RefPack literal outside stream/output",
+      "invalid RefPack back-reference", "missing RefPack terminator"};
+  const auto refusedWithKnownMessage = [&](const common::Result<std::string>& output) {
+    if (output) return false;
+    return messages.contains(output.error().message) ||
+           output.error().message.starts_with("RefPack length ");
+  };
+
+  // Cut anywhere behind the header and before the stop's last literal.
+  for (std::size_t size = 5; size < stream.size(); ++size) {
+    SCOPED_TRACE(testing::Message() << "cut at " << size);
+    EXPECT_TRUE(refusedWithKnownMessage(decode(stream.substr(0, size))));
+  }
+  // Every value of every byte behind the header: a stream of its own length
+  // or a refusal, never a read or write out of bounds.
+  for (std::size_t at = 5; at < stream.size(); ++at) {
+    std::string damaged = stream;
+    for (int value = 0; value < 256; ++value) {
+      damaged[at] = static_cast<char>(value);
+      const auto output = decode(damaged);
+      if (output) {
+        EXPECT_EQ(output->size(), builder.expected("xyz").size());
+      } else {
+        EXPECT_TRUE(refusedWithKnownMessage(output)) << output.error().message;
+      }
+    }
+  }
+}
+
+TEST(RefPackEncode, WritesLiteralRunsAndTheStop) {
+  const std::string five = "01234";
+  EXPECT_EQ(encode(""), hex("10 FB 00 00 00 FC"));
+  EXPECT_EQ(encode(five), hex("10 FB 00 00 05 E0") + "0123" + hex("FD") + "4");
+  const std::string bytes113 = randomBytes(113, 4);
+  EXPECT_EQ(encode(bytes113),
+            hex("10 FB 00 00 71 FB") + bytes113.substr(0, 112) + hex("FD") + bytes113.substr(112));
+  EXPECT_EQ(encode("abcdefgh"), hex("10 FB 00 00 08 E1") + "abcdefgh" + hex("FC"));
+  EXPECT_EQ(encode("abc"), hex("10 FB 00 00 03 FF") + "abc");
+}
+
+TEST(RefPackEncode, RoundTripsDataOfEveryShape) {
+  struct Shape {
+    std::string name;
+    std::string (*make)(std::size_t size);
+  };
+  const std::vector<Shape> shapes = {
+      {"zeros", [](std::size_t size) { return std::string(size, '\0'); }},
+      {"random", [](std::size_t size) { return randomBytes(size, 5); }},
+      {"runs",
+       [](std::size_t size) {
+         std::string bytes;
+         while (bytes.size() < size) bytes += std::string(bytes.size() % 37 + 1, 'A');
+         return bytes.substr(0, size);
+       }},
+      {"texture-like",
+       [](std::size_t size) {
+         std::string bytes = "SHPI" + std::string(12, '\x01') + "car0";
+         for (std::size_t i = 0; bytes.size() < size; ++i) {
+           bytes += static_cast<char>(i * 7 % 251);
+         }
+         return bytes.substr(0, size);
+       }},
+  };
+  std::vector<std::size_t> sizes;
+  for (std::size_t runs : {0u, 1u, 2u, 9u}) {
+    for (std::size_t leftover = 0; leftover <= 8; ++leftover)
+      sizes.push_back(runs * 112 + leftover);
+    sizes.push_back(runs * 112 + 108);
+    sizes.push_back(runs * 112 + 111);
+  }
+  sizes.push_back(65536 + 3);
+
+  for (const Shape& shape : shapes) {
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE(testing::Message() << shape.name << " of " << size << " bytes");
+      const std::string data = shape.make(size);
+      const auto encoded = encode(data);
+      ASSERT_TRUE(encoded) << encoded.error().message;
+      const std::size_t runs = size / 112 + (size % 112 >= 4 ? 1 : 0);
+      EXPECT_EQ(encoded->size(), size + 6 + runs);
+      EXPECT_EQ(static_cast<std::uint8_t>((*encoded)[encoded->size() - size % 4 - 1]),
+                0xFC + size % 4);
+      const auto decoded = decode(*encoded);
+      ASSERT_TRUE(decoded) << decoded.error().message;
+      EXPECT_TRUE(*decoded == data);
+    }
+  }
+}
+
+TEST(RefPackEncode, HoldsUpToTheLargest24BitLength) {
+  const std::size_t largest = (std::size_t{1} << 24) - 1;
+  std::string data = randomBytes(largest, 6);
+  const auto encoded = encode(data);
+  ASSERT_TRUE(encoded) << encoded.error().message;
+  EXPECT_EQ(encoded->substr(0, 5), hex("10 FB FF FF FF"));
+  const auto decoded = decode(*encoded);
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  EXPECT_TRUE(*decoded == data);
+
+  data.push_back('!');
+  const auto tooLong = encode(data);
+  ASSERT_FALSE(tooLong);
+  EXPECT_EQ(tooLong.error().message, "RefPack output exceeds its 24-bit length capacity");
+}
+
+}  // namespace
