@@ -3,44 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/file_io.hpp"
-#include "common/windows_text.hpp"
+#include "common/path_text.hpp"
 
 namespace carviv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-#ifdef _WIN32
-fs::path toPath(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string fromPath(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-common::Error fileSystemError(std::string_view op, std::string_view path, std::error_code error) {
-  return common::Error{fmt::format("{} {}: {}", op, path, common::plainMessage(error.message()))};
-}
-#else
-fs::path toPath(const std::string& text) {
-  return fs::path(text);
-}
-
-std::string fromPath(const fs::path& path) {
-  return path.string();
-}
-
-// The library reports POSIX failures with their errno value.
-common::Error fileSystemError(std::string_view op, std::string_view path, std::error_code error) {
-  return common::pathError(op, path, error.value());
-}
-#endif
-
-}  // namespace
+using common::fileSystemError;
+using common::fromPath;
+using common::toPath;
 
 common::Result<std::vector<FolderEntry>> listFolder(const std::string& path) {
   std::error_code error;

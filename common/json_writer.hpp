@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/base64.hpp"
 #include "common/bytes.hpp"
 
 namespace common {
@@ -50,7 +51,9 @@ class JsonWriter {
 };
 
 std::string jsonQuote(std::string_view text);
-std::string base64(ByteSpan bytes);
+// The deepest nesting of arrays and objects in a JSON text, found without
+// parsing it; brackets inside strings do not count.
+std::size_t jsonNestingDepth(std::string_view text);
 std::string float32Text(float value);
 
 }  // namespace common

@@ -30,15 +30,15 @@ struct pcm {
 // One contiguous byte range of the (decompressed) resource, held in one
 // project file.
 struct section {
-  std::string File;
+  std::string File{};
   std::int64_t Offset = 0;
   std::int64_t Size = 0;
-  std::string Encoding;
+  std::string Encoding{};
   // What the encoding needs beside the file: an image header, the bytes of an
   // image block behind its pixels.
-  common::ByteVector Header;
-  common::ByteVector Footer;
-  std::optional<pcm> Audio;
+  common::ByteVector Header{};
+  common::ByteVector Footer{};
+  std::optional<pcm> Audio{};
   bool operator==(const section&) const = default;
 };
 
@@ -48,7 +48,7 @@ struct fixup {
   std::int64_t Position = 0;
   std::int64_t Width = 0;
   // "big" for most significant byte first; anything else is little-endian.
-  std::string Endian;
+  std::string Endian{};
   std::int64_t Target = 0;
   std::int64_t Divisor = 0;
   bool operator==(const fixup&) const = default;
@@ -56,11 +56,11 @@ struct fixup {
 
 struct project {
   std::int64_t Version = 0;
-  std::string Format;
-  std::vector<section> Sections;
-  std::vector<fixup> Fixups;
+  std::string Format{};
+  std::vector<section> Sections{};
+  std::vector<fixup> Fixups{};
   bool Compressed = false;
-  std::string DecodedSHA;
+  std::string DecodedSHA{};
 
   // Runs the format's parser, which appends the sections and fixups it finds.
   common::Status parse(common::ByteSpan data);

@@ -4,6 +4,7 @@
 
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/console.hpp"
+#include "cmd/trakker/dispatch.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/fedata_targets.hpp"
 #include "cmd/trakker/flags.hpp"
@@ -167,17 +168,11 @@ common::Status fedataFields(const Words& args) {
 }  // namespace
 
 common::Status fedataCommand(const Words& args) {
-  if (args.empty())
-    return common::fail("usage: trakker fedata create|show|set|export|import|fields ...");
-  const std::string& word = args[0];
-  const Words rest(args.begin() + 1, args.end());
-  if (word == "create") return fedataCreate(rest);
-  if (word == "show") return fedataShow(rest);
-  if (word == "set") return fedataSet(rest);
-  if (word == "export") return fedataExport(rest);
-  if (word == "import") return fedataImport(rest);
-  if (word == "fields") return fedataFields(rest);
-  return common::failf("unknown fedata command {}; run trakker help", common::quote(word));
+  static constexpr Subcommand kCommands[] = {
+      {"create", fedataCreate}, {"show", fedataShow},     {"set", fedataSet},
+      {"export", fedataExport}, {"import", fedataImport}, {"fields", fedataFields},
+  };
+  return dispatch("fedata", kCommands, args);
 }
 
 }  // namespace trakker

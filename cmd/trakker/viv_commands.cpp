@@ -2,6 +2,7 @@
 
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/console.hpp"
+#include "cmd/trakker/dispatch.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
@@ -127,20 +128,17 @@ common::Status vivRemove(const Words& args) {
 }  // namespace
 
 common::Status vivCommand(const Words& args) {
-  if (args.empty()) {
-    return common::fail("usage: trakker viv ls|read|extract|pack|validate|replace|add|rm ...");
-  }
-  const std::string& word = args[0];
-  const Words rest(args.begin() + 1, args.end());
-  if (word == "ls") return vivList(rest);
-  if (word == "read") return vivRead(rest);
-  if (word == "replace") return vivWrite(rest, false);
-  if (word == "add") return vivWrite(rest, true);
-  if (word == "rm") return vivRemove(rest);
-  if (word == "extract" || word == "pack" || word == "validate") {
-    return common::failf("viv {} is not available in this version of trakker", word);
-  }
-  return common::failf("unknown viv command {}; run trakker help", common::quote(word));
+  static constexpr Subcommand kCommands[] = {
+      {"ls", vivList},
+      {"read", vivRead},
+      {"extract", [](const Words&) { return notAvailable("viv extract"); }},
+      {"pack", [](const Words&) { return notAvailable("viv pack"); }},
+      {"validate", [](const Words&) { return notAvailable("viv validate"); }},
+      {"replace", [](const Words& rest) { return vivWrite(rest, false); }},
+      {"add", [](const Words& rest) { return vivWrite(rest, true); }},
+      {"rm", vivRemove},
+  };
+  return dispatch("viv", kCommands, args);
 }
 
 }  // namespace trakker

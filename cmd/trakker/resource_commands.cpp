@@ -1,0 +1,157 @@
+// fce|fsh|art|bnk|ctb|ltb extract and pack: a resource file to its project
+// folder and back.
+#include "cmd/trakker/resource_commands.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cmd/trakker/commands.hpp"
+#include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/output.hpp"
+#include "common/file_io.hpp"
+#include "common/path_text.hpp"
+#include "common/utf8.hpp"
+#include "resources/project.hpp"
+
+namespace trakker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The position of the extension's dot: the last "." with no separator behind it.
+std::size_t extensionDot(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return dot;
+  return name.find_first_of("/\\", dot) == std::string_view::npos ? dot : std::string_view::npos;
+}
+
+// Every regular file under folder, by its relative name with "/", in lexical
+// order of the walk; skip is left out.
+common::Status collectFiles(const fs::path& folder, const std::string& relative,
+                            const std::string& skip, resources::files& found) {
+  std::error_code error;
+  std::vector<fs::directory_entry> entries;
+  fs::directory_iterator it(folder, error);
+  if (error)
+    return std::unexpected(common::fileSystemError("open", common::fromPath(folder), error));
+  for (; it != fs::directory_iterator(); it.increment(error)) entries.push_back(*it);
+  if (error) {
+    return std::unexpected(common::fileSystemError("readdir", common::fromPath(folder), error));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  for (const fs::directory_entry& entry : entries) {
+    const std::string path = common::fromPath(entry.path());
+    const std::string name = relative + common::fromPath(entry.path().filename());
+    const fs::file_status status = entry.symlink_status(error);
+    if (error) return std::unexpected(common::fileSystemError("lstat", path, error));
+    if (fs::is_directory(status)) {
+      if (auto walked = collectFiles(entry.path(), name + "/", skip, found); !walked) return walked;
+      continue;
+    }
+    if (path == skip) continue;
+    if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
+    auto bytes = common::readFile(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    found.emplace(name, std::move(*bytes));
+  }
+  return {};
+}
+
+common::Status extractCommand(const std::string& format, const std::string& input,
+                              const std::string& output, std::int64_t limit) {
+  const auto bytes = common::readFile(input);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (auto valid = resources::Validate(format, *bytes, limit); !valid) {
+    return std::unexpected(common::wrap(input, valid.error()));
+  }
+  const std::string folder = output.empty() ? input + ".d" : output;
+  if (auto extracted = extractResourceDirectory(format, *bytes, folder); !extracted) {
+    return extracted;
+  }
+  return writeStdout(fmt::format("extracted {} to {}\n", input, folder));
+}
+
+common::Status packCommand(const std::string& format, const std::string& directory,
+                           const std::string& output, std::int64_t limit) {
+  std::error_code error;
+  const std::string folder = common::fromPath(fs::absolute(common::toPath(directory), error));
+  if (error) return std::unexpected(common::fileSystemError("abs", directory, error));
+  std::string target = output;
+  if (target.empty()) {
+    target = folder.ends_with(".d") ? folder.substr(0, folder.size() - 2) : folder + "." + format;
+  }
+  target = common::fromPath(fs::absolute(common::toPath(target), error));
+  if (error) return std::unexpected(common::fileSystemError("abs", output, error));
+
+  const auto bytes = packResourceDirectory(format, folder, target);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (auto valid = resources::Validate(format, *bytes, limit); !valid) return valid;
+  if (auto written = writeFileAtomic(target, *bytes); !written) return written;
+  return writeStdout(fmt::format("packed {} into {} ({} bytes)\n", folder, target, bytes->size()));
+}
+
+}  // namespace
+
+std::string resourceFormat(std::string_view name) {
+  const std::size_t dot = extensionDot(name);
+  if (dot == std::string_view::npos) return {};
+  return common::toLower(name.substr(dot + 1));
+}
+
+common::Status extractResourceDirectory(const std::string& format, common::ByteSpan data,
+                                        const std::string& directory) {
+  const auto projectFiles = resources::Extract(format, data);
+  if (!projectFiles) return std::unexpected(projectFiles.error());
+  std::error_code error;
+  fs::create_directories(common::toPath(directory), error);
+  if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
+  for (const auto& [name, content] : *projectFiles) {
+    const fs::path path = (common::toPath(directory) / common::toPath(name)).make_preferred();
+    if (auto written = writeFileAtomic(common::fromPath(path), content); !written) return written;
+  }
+  return {};
+}
+
+common::Result<common::ByteVector> packResourceDirectory(const std::string& format,
+                                                         const std::string& directory,
+                                                         const std::string& output) {
+  resources::files projectFiles;
+  if (auto walked = collectFiles(common::toPath(directory), "", output, projectFiles); !walked) {
+    return std::unexpected(walked.error());
+  }
+  if (!projectFiles.contains(std::string(resources::kManifestName))) {
+    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
+                         resources::kManifestName, format);
+  }
+  return resources::Pack(format, projectFiles);
+}
+
+common::Status createFCECommand(const Words&) {
+  return common::fail("fce create is not available in this version of trakker");
+}
+
+common::Status resourceCommand(const std::string& format, const Words& args) {
+  if (format == "fce" && !args.empty() && args[0] == "create") {
+    return createFCECommand(Words(args.begin() + 1, args.end()));
+  }
+  if (args.empty() || (args[0] != "extract" && args[0] != "pack")) {
+    return common::failf("usage: trakker {} extract INPUT [-o DIR] | pack DIR [-o FILE]", format);
+  }
+  const std::string& word = args[0];
+  FlagSet flags(format + " " + word);
+  const std::string& output = flags.text("o", "", "output directory or resource file");
+  const std::int64_t& limit = flags.integer(
+      "max-texture-size", 0, "optional maximum texture width/height (default unlimited)");
+  const auto positional = parseFlags(flags, Words(args.begin() + 1, args.end()));
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 1 || limit < 0) {
+    return common::failf("usage: trakker {} {} INPUT [-o OUTPUT] [--max-texture-size N]", format,
+                         word);
+  }
+  if (word == "extract") return extractCommand(format, (*positional)[0], output, limit);
+  return packCommand(format, (*positional)[0], output, limit);
+}
+
+}  // namespace trakker

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/error.hpp"
+
+namespace common {
+
+// Paths are UTF-8 text throughout the program; std::filesystem takes them in
+// the platform's own form.
+std::filesystem::path toPath(const std::string& text);
+std::string fromPath(const std::filesystem::path& path);
+// "op path: reason" for a failure that std::filesystem reported.
+Error fileSystemError(std::string_view op, std::string_view path, std::error_code error);
+
+}  // namespace common

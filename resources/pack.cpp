@@ -1,0 +1,192 @@
+// Packing a resource project back into the binary resource: the sections end
+// to end in manifest order, and, when one of them changed size, the numbers
+// that point at moved sections or state their sizes written anew.
+#include <map>
+#include <set>
+
+#include "common/quote.hpp"
+#include "resources/project.hpp"
+#include "resources/refpack.hpp"
+
+namespace resources {
+
+namespace {
+
+// Lexical cleaning as of a slash-separated path: no empty or "." elements, no
+// "x/.." pairs, no trailing slash.
+std::string cleanPath(std::string_view path) {
+  const bool rooted = path.starts_with('/');
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (part != ".." || !rooted) {
+      parts.push_back(part);
+    }
+  }
+  std::string cleaned = rooted ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) cleaned += '/';
+    cleaned += parts[i];
+  }
+  return cleaned.empty() ? "." : cleaned;
+}
+
+// The sizes and offsets of the rebuilt resource, by the extracted offsets of
+// its sections.
+struct Layout {
+  std::map<std::int64_t, std::int64_t> newOffset;
+  std::map<std::int64_t, std::int64_t> newSize;
+};
+
+bool mayChangeSize(std::string_view encoding) {
+  return encoding == "fsh-image" || encoding == "art-image" || encoding == "wav";
+}
+
+std::unexpected<common::Error> unrepresentable(std::int64_t position) {
+  return common::failf("resource fixup at 0x{:x} cannot be represented", position);
+}
+
+common::Status applyFixup(common::ByteVector& out, const fixup& f, const Layout& layout) {
+  std::int64_t value = 0;
+  if (f.Divisor == 0) {
+    const auto it = layout.newOffset.find(f.Target);
+    if (it == layout.newOffset.end()) return unrepresentable(f.Position);
+    value = it->second;
+  } else {
+    const auto it = layout.newSize.find(f.Target);
+    if (it == layout.newSize.end() || f.Divisor < 0 || it->second % f.Divisor != 0) {
+      return common::fail("invalid sample size fixup");
+    }
+    value = it->second / f.Divisor;
+  }
+  const auto length = static_cast<std::int64_t>(out.size());
+  if (f.Position < 0 || f.Width < 1 || f.Width > 4 || f.Position > length - f.Width ||
+      static_cast<std::uint64_t>(value) >= (std::uint64_t{1} << (8 * f.Width))) {
+    return unrepresentable(f.Position);
+  }
+  const auto width = static_cast<std::size_t>(f.Width);
+  const auto position = static_cast<std::size_t>(f.Position);
+  for (std::size_t i = 0; i < width; ++i) {
+    const std::size_t shift = f.Endian == "big" ? width - 1 - i : i;
+    out[position + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * shift));
+  }
+  return {};
+}
+
+// The container's own size fields, which no fixup names.
+common::Status rewriteContainerSizes(common::ByteVector& out, std::string_view format) {
+  const auto length = static_cast<std::uint32_t>(out.size());
+  if (format == "fsh") {
+    if (out.size() < 16) return common::fail("rebuilt SHPI header is truncated");
+    common::writeLittleEndian32(&out[4], length);
+  } else if (format == "bnk") {
+    if (out.size() < 20) return common::fail("rebuilt BNK header is truncated");
+    const std::uint32_t pool = common::readLittleEndian32(out, 8);
+    if (pool < 20 || pool > length) return common::fail("rebuilt BNK pool lies outside file");
+    common::writeLittleEndian32(&out[12], length - pool);
+  }
+  return {};
+}
+
+common::Result<common::ByteVector> decompressedOriginal(const project& manifest,
+                                                        const files& projectFiles) {
+  const auto original = projectFiles.find(std::string(kOriginalRefPackName));
+  const common::ByteSpan stored =
+      original == projectFiles.end() ? common::ByteSpan() : common::ByteSpan(original->second);
+  auto decoded = decodeRefPack(stored);
+  if (!decoded) return std::unexpected(common::wrap(kOriginalRefPackName, decoded.error()));
+  if (digest(*decoded) != manifest.DecodedSHA) {
+    return common::fail("original.refpack does not match project checksum");
+  }
+  return decoded;
+}
+
+}  // namespace
+
+bool validProjectName(std::string_view name) {
+  if (name.empty() || name == "." || name.starts_with('/')) return false;
+  if (name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos) {
+    return false;
+  }
+  if (cleanPath(name) != name) return false;
+  return name != ".." && !name.starts_with("../");
+}
+
+common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles) {
+  const auto manifestFile = projectFiles.find(std::string(kManifestName));
+  auto manifest =
+      readManifest(manifestFile == projectFiles.end() ? common::ByteSpan()
+                                                      : common::ByteSpan(manifestFile->second));
+  if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
+  if (manifest->Version != 1 || manifest->Format != format || !Supported(format) ||
+      (manifest->Compressed && format != "fsh")) {
+    return common::failf("unsupported resource project version/format {}/{} (expected {})",
+                         manifest->Version, common::quote(manifest->Format), format);
+  }
+
+  std::set<std::string> referenced = {std::string(kManifestName)};
+  Layout layout;
+  common::ByteVector out;
+  std::int64_t position = 0;
+  bool resized = false;
+  for (const section& s : manifest->Sections) {
+    if (!validProjectName(s.File) || referenced.contains(s.File) || s.Offset != position ||
+        s.Size < 0) {
+      return common::failf("invalid project section {}", common::quote(s.File));
+    }
+    const auto file = projectFiles.find(s.File);
+    if (file == projectFiles.end()) return common::failf("missing project file {}", s.File);
+    referenced.insert(s.File);
+    auto bytes = importSection(file->second, s);
+    if (!bytes) return std::unexpected(common::wrap(s.File, bytes.error()));
+    const auto length = static_cast<std::int64_t>(bytes->size());
+    if (length != s.Size) {
+      if (!mayChangeSize(s.Encoding)) {
+        return common::failf("{}: changing section size is not supported ({} -> {})", s.File,
+                             s.Size, length);
+      }
+      resized = true;
+    }
+    // Sound samples start on 4-byte boundaries where they did before.
+    if (manifest->Format == "bnk" && s.File.starts_with("sample_") && s.Offset % 4 == 0) {
+      out.resize((out.size() + 3) / 4 * 4, 0);
+    }
+    layout.newOffset[s.Offset] = static_cast<std::int64_t>(out.size());
+    layout.newSize[s.Offset] = length;
+    out.insert(out.end(), bytes->begin(), bytes->end());
+    position += s.Size;
+  }
+  layout.newOffset[position] = static_cast<std::int64_t>(out.size());
+
+  // Unless something moved, every number keeps the bytes it had.
+  if (resized) {
+    for (const fixup& f : manifest->Fixups) {
+      if (auto applied = applyFixup(out, f, layout); !applied)
+        return std::unexpected(applied.error());
+    }
+    if (auto sized = rewriteContainerSizes(out, manifest->Format); !sized) {
+      return std::unexpected(sized.error());
+    }
+  }
+  if (manifest->Compressed) referenced.insert(std::string(kOriginalRefPackName));
+  for (const auto& [name, content] : projectFiles) {
+    if (!referenced.contains(name)) return common::failf("unreferenced project file {}", name);
+  }
+  if (auto valid = Validate(manifest->Format, out, 0); !valid) {
+    return std::unexpected(common::wrap("rebuilt " + manifest->Format, valid.error()));
+  }
+  if (!manifest->Compressed) return out;
+
+  auto original = decompressedOriginal(*manifest, projectFiles);
+  if (!original) return std::unexpected(original.error());
+  if (out == *original) return projectFiles.at(std::string(kOriginalRefPackName));
+  return encodeRefPack(out);
+}
+
+}  // namespace resources

@@ -1,0 +1,157 @@
+#include "resources/project.hpp"
+
+#include <fmt/format.h>
+#include <nettle/sha2.h>
+
+#include <algorithm>
+#include <array>
+
+#include "common/quote.hpp"
+#include "common/utf8.hpp"
+#include "resources/refpack.hpp"
+#include "resources/tga.hpp"
+
+namespace resources {
+
+namespace {
+
+// One leading dot dropped, lower-cased.
+std::string normalisedFormat(std::string_view format) {
+  if (format.starts_with('.')) format.remove_prefix(1);
+  return common::toLower(format);
+}
+
+bool startsWithSHPI(common::ByteSpan data) {
+  return data.size() >= 4 && common::asText(data.first(4)) == "SHPI";
+}
+
+section gapSection(std::int64_t offset, std::int64_t end, bool reachesEnd) {
+  section gap;
+  gap.File = offset == 0 && !reachesEnd ? "header.bin" : fmt::format("opaque_{:08x}.bin", offset);
+  gap.Offset = offset;
+  gap.Size = end - offset;
+  gap.Encoding = "raw";
+  return gap;
+}
+
+}  // namespace
+
+bool Supported(std::string_view format) {
+  const std::string name = normalisedFormat(format);
+  return name == "fce" || name == "fsh" || name == "art" || name == "bnk" || name == "ctb" ||
+         name == "ltb";
+}
+
+std::string digest(common::ByteSpan data) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, data.size(), data.data());
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> hash{};
+  sha256_digest(&context, hash.size(), hash.data());
+  std::string text;
+  text.reserve(2 * hash.size());
+  for (const std::uint8_t byte : hash) text += fmt::format("{:02x}", byte);
+  return text;
+}
+
+common::Status project::parse(common::ByteSpan data) {
+  if (Format == "ctb" || Format == "ltb") return parseCRD(data);
+  return common::failf("unsupported resource format {}", common::quote(Format));
+}
+
+common::Status project::cover(common::ByteSpan data) {
+  std::stable_sort(Sections.begin(), Sections.end(),
+                   [](const section& a, const section& b) { return a.Offset < b.Offset; });
+  const auto length = static_cast<std::int64_t>(data.size());
+  std::vector<section> covered;
+  covered.reserve(Sections.size() * 2 + 1);
+  std::int64_t position = 0;
+  for (section& s : Sections) {
+    if (s.Offset < position || s.Size < 0 || s.Offset > length || s.Size > length - s.Offset) {
+      return common::failf("invalid or overlapping section {}", s.File);
+    }
+    if (position < s.Offset) covered.push_back(gapSection(position, s.Offset, false));
+    position = s.Offset + s.Size;
+    covered.push_back(std::move(s));
+  }
+  if (position < length) covered.push_back(gapSection(position, length, true));
+  Sections = std::move(covered);
+  return {};
+}
+
+common::Result<files> Extract(std::string_view format, common::ByteSpan data) {
+  project manifest;
+  manifest.Version = 1;
+  manifest.Format = normalisedFormat(format);
+  files projectFiles;
+
+  common::ByteVector decoded;
+  if (manifest.Format == "fsh" && !startsWithSHPI(data)) {
+    auto unpacked = decodeRefPack(data);
+    if (!unpacked) return std::unexpected(unpacked.error());
+    decoded = std::move(*unpacked);
+    manifest.Compressed = true;
+    manifest.DecodedSHA = digest(decoded);
+    projectFiles.emplace(kOriginalRefPackName, common::ByteVector(data.begin(), data.end()));
+    data = decoded;
+  }
+
+  if (auto parsed = manifest.parse(data); !parsed) {
+    return std::unexpected(common::wrap(manifest.Format, parsed.error()));
+  }
+  if (auto covered = manifest.cover(data); !covered) {
+    return std::unexpected(common::wrap(manifest.Format, covered.error()));
+  }
+  for (const section& s : manifest.Sections) {
+    const auto bytes =
+        data.subspan(static_cast<std::size_t>(s.Offset), static_cast<std::size_t>(s.Size));
+    auto file = exportSection(bytes, s);
+    if (!file) return std::unexpected(common::wrap(s.File, file.error()));
+    projectFiles.insert_or_assign(s.File, std::move(*file));
+  }
+  const std::string json = manifestJSON(manifest);
+  projectFiles.insert_or_assign(std::string(kManifestName),
+                                common::ByteVector(json.begin(), json.end()));
+  return projectFiles;
+}
+
+common::Status Validate(std::string_view format, common::ByteSpan data,
+                        std::int64_t maxTextureSize) {
+  if (format == "tga") {
+    const int limit = static_cast<int>(std::clamp<std::int64_t>(maxTextureSize, -1, INT32_MAX));
+    return validateCarTGA(data, limit);
+  }
+  common::ByteVector decoded;
+  if (format == "fsh" && !startsWithSHPI(data)) {
+    auto unpacked = decodeRefPack(data);
+    if (!unpacked) return std::unexpected(unpacked.error());
+    decoded = std::move(*unpacked);
+    data = decoded;
+  }
+  project manifest;
+  manifest.Format = std::string(format);
+  if (auto parsed = manifest.parse(data); !parsed) return parsed;
+  if ((format == "fsh" || format == "art") && maxTextureSize > 0) {
+    for (const section& s : manifest.Sections) {
+      std::uint64_t width = 0;
+      std::uint64_t height = 0;
+      if (s.Encoding == "art-image" && s.Header.size() == 8) {
+        width = common::readLittleEndian32(s.Header, 0);
+        height = common::readLittleEndian32(s.Header, 4);
+      } else if (s.Encoding == "fsh-image" && s.Header.size() >= 8) {
+        width = common::readLittleEndian16(s.Header, 4);
+        height = common::readLittleEndian16(s.Header, 6);
+      } else {
+        continue;
+      }
+      const auto limit = static_cast<std::uint64_t>(maxTextureSize);
+      if (width > limit || height > limit) {
+        return common::failf("{}: texture {}x{} exceeds {}x{}", s.File, width, height,
+                             maxTextureSize, maxTextureSize);
+      }
+    }
+  }
+  return manifest.cover(data);
+}
+
+}  // namespace resources
