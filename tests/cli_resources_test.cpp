@@ -44,9 +44,8 @@ TEST(ResourceCommands, ExtractThenPackGivesTheTableBack) {
     files.push_back(entry.path().filename().string());
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files,
-            (std::vector<std::string>{".zelkresource.json", "curve_00.json", "curve_01.json",
-                                      "header.bin", "opaque_00000390.bin", "opaque_00000590.bin"}));
+  EXPECT_EQ(files, (std::vector<std::string>{".zelkresource.json", "curve_00.json", "curve_01.json",
+                                             "header.bin", "opaque_00000590.bin"}));
   const std::string curve = readText(dir.path() / "engine.ctb.d/curve_00.json");
   EXPECT_TRUE(curve.starts_with("[\n  ")) << curve.substr(0, 20);
   EXPECT_TRUE(curve.ends_with("\n]\n"));
@@ -62,7 +61,7 @@ TEST(ResourceCommands, ExtractThenPackGivesTheTableBack) {
   // An edited value lands in its byte and nowhere else.
   std::string edited = readText(dir.path() / "engine.ctb.d/curve_01.json");
   const std::size_t first = edited.find_first_of("0123456789");
-  edited.replace(first, edited.find('\n', first) - first, "255");
+  edited.replace(first, edited.find_first_not_of("0123456789", first) - first, "255");
   writeText(dir.path() / "engine.ctb.d/curve_01.json", edited);
   result = trakker(dir, {"ltb", "pack", "engine.ctb.d", "-o", "out.ltb"});
   EXPECT_EQ(result.status, 1);

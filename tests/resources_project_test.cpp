@@ -191,13 +191,13 @@ TEST(EngineCurves, ExtractOneSectionPerDistinctCurve) {
   ASSERT_TRUE(projectFiles) << projectFiles.error().message;
   EXPECT_EQ(names(*projectFiles),
             (std::vector<std::string>{".zelkresource.json", "curve_00.json", "curve_09.json",
-                                      "header.bin", "opaque_00000168.bin", "opaque_00000390.bin"}));
+                                      "header.bin", "opaque_00000390.bin"}));
   const auto manifest = resources::readManifest(projectFiles->at(".zelkresource.json"));
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->Format, "ctb");
   EXPECT_TRUE(manifest->Fixups.empty());
   EXPECT_EQ(text(projectFiles->at("header.bin")),
-            text(ByteVector(table.begin(), table.begin() + 360)));
+            text(ByteVector(table.begin(), table.begin() + 400)));
 
   const auto packed = resources::Pack("ctb", *projectFiles);
   ASSERT_TRUE(packed) << packed.error().message;
@@ -260,7 +260,9 @@ TEST(ResourcePack, RefusesProjectsThatDoNotAddUp) {
        "unreferenced project file notes.txt"},
       {"no manifest", [](files& f) { f.erase(".zelkresource.json"); },
        ".zelkresource.json: invalid JSON: [json.exception.parse_error.101] parse error at line 1, "
-       "column 1: attempting to parse an empty input; check that the input is non-empty"},
+       "column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', "
+       "or "
+       "a literal"},
       {"missing file", [](files& f) { f.erase("curve_01.json"); },
        "missing project file curve_01.json"},
       {"other format",
