@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,10 @@ class SharedBytes {
     return SharedBytes(std::move(owner), bytes);
   }
 
-  // A part of these bytes that keeps the same owner alive.
-  SharedBytes slice(std::size_t offset, std::size_t length) const {
+  // A part of these bytes that keeps the same owner alive; nothing when the
+  // range does not lie inside them.
+  std::optional<SharedBytes> slice(std::size_t offset, std::size_t length) const {
+    if (offset > view_.size() || length > view_.size() - offset) return std::nullopt;
     return SharedBytes(owner_, view_.subspan(offset, length));
   }
 

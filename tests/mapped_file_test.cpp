@@ -25,7 +25,10 @@ TEST(MapFile, GivesTheFileBytesForAsLongAsTheyAreShared) {
     const auto mapped = common::mapFile(dir / "car.viv");
     ASSERT_TRUE(mapped.has_value()) << mapped.error().message;
     EXPECT_EQ(common::asText(mapped->span()), content);
-    part = mapped->slice(4096, 100);
+    part = mapped->slice(4096, 100).value();
+    EXPECT_FALSE(mapped->slice(4096, content.size() - 4095));
+    EXPECT_FALSE(mapped->slice(content.size() + 1, 0));
+    EXPECT_TRUE(mapped->slice(content.size(), 0));
   }
   // The slice keeps the mapping alive after the whole view has gone.
   EXPECT_EQ(common::asText(part.span()), content.substr(4096, 100));

@@ -39,15 +39,16 @@ common::Result<File> Read(SharedBytes data) {
     std::string name(common::asText(bytes.subspan(nameStart, nameLength)));
     const auto offset = static_cast<std::int32_t>(common::readBigEndian32(bytes, position));
     const auto length = static_cast<std::int32_t>(common::readBigEndian32(bytes, position + 4));
-    if (offset < 0 || length < 0 || static_cast<std::size_t>(offset) > size ||
-        static_cast<std::size_t>(length) > size - static_cast<std::size_t>(offset)) {
+    auto entryData = offset < 0 || length < 0 ? std::nullopt
+                                              : data.slice(static_cast<std::size_t>(offset),
+                                                           static_cast<std::size_t>(length));
+    if (!entryData) {
       return common::failf("viv: entry {} points outside the file (offset=0x{:X} length=0x{:X})",
                            common::quote(name), offset, length);
     }
     // The first entry tells how many more can follow; later ones reuse the capacity.
     if (i == 0) archive.Entries.reserve(std::min(static_cast<std::size_t>(count), size / 9));
-    archive.Entries.push_back({std::move(name), data.slice(static_cast<std::size_t>(offset),
-                                                           static_cast<std::size_t>(length))});
+    archive.Entries.push_back({std::move(name), std::move(*entryData)});
     position = nameStart + nameLength + 1;
   }
   return archive;
