@@ -71,10 +71,11 @@ void copyBack(std::uint8_t* to, std::size_t distance, std::size_t length) {
 // counts the output they would make.
 enum class Pass { check, decode };
 
-// The output is allocated once at the header's length and filled front to
-// back; every command is checked against what is left of the input and of the
-// output before it moves a byte. The checks depend on counts only, never on
-// the bytes, so a checking pass fails exactly where decoding would.
+// Every command is checked against what is left of the input and of the
+// output before it moves a byte. A decoding pass allocates the output once at
+// the header's length and fills it front to back; a checking pass moves no
+// bytes, and since the checks depend on counts only, it fails exactly where
+// decoding would.
 template <Pass pass>
 common::Result<ByteVector> decodeCommands(ByteSpan in, std::size_t length) {
   ByteVector output(pass == Pass::decode ? length : 0);
