@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -87,11 +88,13 @@ class ByteReader {
       return pastEnd(Width, position_, size());
     const std::uint8_t* at = bytes_.data() + position_;
     position_ += Width;
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < Width; ++i) {
-      const std::size_t shift = Order == std::endian::little ? i : Width - 1 - i;
-      value |= std::uint32_t{at[i]} << (8 * shift);
+    // Unrolled at compile time, so that the compiler sees one load and, for
+    // the other byte order, one byte swap.
+    const std::uint32_t value = [at]<std::size_t... I>(std::index_sequence<I...>) {
+      return ((std::uint32_t{at[I]} << (8 * (Order == std::endian::little ? I : Width - 1 - I))) |
+              ...);
     }
+    (std::make_index_sequence<Width>{});
     if constexpr (std::is_same_v<T, float>) {
       return std::bit_cast<float>(value);
     } else {

@@ -93,10 +93,13 @@ class ByteWriter {
  private:
   template <std::size_t Width, std::endian Order>
   static void store(std::uint8_t* out, std::uint32_t value) {
-    for (std::size_t i = 0; i < Width; ++i) {
-      const std::size_t shift = Order == std::endian::little ? i : Width - 1 - i;
-      out[i] = static_cast<std::uint8_t>(value >> (8 * shift));
+    // Unrolled at compile time, so that the compiler sees one store.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((out[I] = static_cast<std::uint8_t>(
+            value >> (8 * (Order == std::endian::little ? I : Width - 1 - I)))),
+       ...);
     }
+    (std::make_index_sequence<Width>{});
   }
 
   std::uint8_t* grow(std::size_t count) {

@@ -15,6 +15,9 @@ using common::ByteVector;
 
 constexpr std::size_t kMaxLength = (std::size_t{1} << 24) - 1;
 constexpr std::size_t kMaxRun = 112;
+// No stream makes more than 257 output bytes per byte of commands: a
+// four-byte command copies at most 1028 bytes.
+constexpr std::size_t kMaxGrowth = 257;
 
 constexpr char kLiteralOutside[] = "RefPack literal outside stream/output";
 
@@ -64,11 +67,18 @@ void copyBack(std::uint8_t* to, std::size_t distance, std::size_t length) {
   }
 }
 
-// The output is allocated once at the header's length and filled front to
-// back; every command is checked against what is left of the input and of the
-// output before it moves a byte.
+// A pass over the commands either decodes them, or only checks them and
+// counts the output they would make.
+enum class Pass { check, decode };
+
+// Every command is checked against what is left of the input and of the
+// output before it moves a byte. A decoding pass allocates the output once at
+// the header's length and fills it front to back; a checking pass moves no
+// bytes, and since the checks depend on counts only, it fails exactly where
+// decoding would.
+template <Pass pass>
 common::Result<ByteVector> decodeCommands(ByteSpan in, std::size_t length) {
-  ByteVector output(length);
+  ByteVector output(pass == Pass::decode ? length : 0);
   std::uint8_t* const out = output.data();
   std::size_t read = 0;
   std::size_t written = 0;
@@ -76,7 +86,9 @@ common::Result<ByteVector> decodeCommands(ByteSpan in, std::size_t length) {
   // Moves count literal bytes from the input to the output, if both hold them.
   const auto literals = [&](std::size_t count) {
     if (count > in.size() - read || count > length - written) return false;
-    if (count != 0) std::memcpy(out + written, in.data() + read, count);
+    if (pass == Pass::decode && count != 0) {
+      std::memcpy(out + written, in.data() + read, count);
+    }
     read += count;
     written += count;
     return true;
@@ -103,7 +115,7 @@ common::Result<ByteVector> decodeCommands(ByteSpan in, std::size_t length) {
     if (command.distance == 0 || command.distance > written || command.length > length - written) {
       return common::fail("invalid RefPack back-reference");
     }
-    copyBack(out + written, command.distance, command.length);
+    if constexpr (pass == Pass::decode) copyBack(out + written, command.distance, command.length);
     written += command.length;
   }
   return common::fail("missing RefPack terminator");
@@ -119,7 +131,14 @@ common::Result<ByteVector> decodeRefPack(ByteSpan data) {
   common::ByteReader header(data.subspan(data[0] == 0x11 ? 5 : 2));
   const auto length = header.u24be();
   if (!length) return common::fail("truncated RefPack header");
-  return decodeCommands(header.rest(), *length);
+  const ByteSpan commands = header.rest();
+  // Commands too few to make the length the header claims fail whatever they
+  // hold. A short hostile stream claiming 16 MiB is refused by a checking pass
+  // before anything is allocated for it.
+  if (*length / kMaxGrowth > commands.size()) {
+    if (auto checked = decodeCommands<Pass::check>(commands, *length); !checked) return checked;
+  }
+  return decodeCommands<Pass::decode>(commands, *length);
 }
 
 common::Result<ByteVector> encodeRefPack(ByteSpan data) {

@@ -222,6 +222,18 @@ TEST(RefPackDecode, BackReferencesUpToTheOutputStartAndItsEnd) {
   EXPECT_EQ(*output, builder.expected());
 }
 
+TEST(RefPackDecode, LongestCopiesFillTheLargestOutput) {
+  // 4 literals and 16320 copies of 1028 bytes at distance 1: the most output a
+  // stream can make for its size.
+  std::string commands = hex("E0") + "abcd";
+  for (int i = 0; i < 16320; ++i) commands += hex("CC 00 00 FF");
+  const auto output = decode(hex("10 FB FF FF 05") + commands + hex("FD") + "e");
+  ASSERT_TRUE(output) << output.error().message;
+  ASSERT_EQ(output->size(), 4 + 16320 * 1028 + 1u);
+  EXPECT_EQ(output->substr(0, 4), "abcd");
+  EXPECT_EQ(output->find_first_not_of('d', 4), output->size() - 1);
+}
+
 TEST(RefPackDecode, RefusesHostileStreams) {
   struct Case {
     std::string description;
@@ -273,6 +285,14 @@ TEST(RefPackDecode, RefusesHostileStreams) {
        reference},
       {"copy beyond the header", hex("10 FB 00 00 03 01 00 41 FC"), reference},
       {"longest copy beyond the header", hex("10 FB 00 04 00 CD 00 00 FF 41 FC"), reference},
+      // Streams far too short for the length they claim fail as any other.
+      {"claiming 16 MiB, command cut", hex("10 FB FF FF FF E0 41 42 43 44 80 00"), command},
+      {"claiming 16 MiB, literals cut", hex("10 FB FF FF FF E0 41 42"), literal},
+      {"claiming 16 MiB, reference before the start", hex("10 FB FF FF FF 01 01 41 FC"), reference},
+      {"claiming 16 MiB, no stop", hex("10 FB FF FF FF E0 41 42 43 44 CC 00 00 FF"), terminator},
+      {"claiming 16 MiB, stopping short",
+       hex("11 FB FF FF FF FF FF FF E0 41 42 43 44 CC 00 00 FF FC"),
+       "RefPack length 1032 does not match header 16777215"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);

@@ -1,0 +1,34 @@
+// Fuzz target body for RefPack: any bytes must decode to a stream of at most
+// the header's length or fail cleanly, and encoding any bytes must decode back
+// to them.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/bytes.hpp"
+#include "resources/refpack.hpp"
+
+void fuzzRefPack(const std::uint8_t* data, std::size_t size) {
+  const common::ByteSpan input(data, size);
+
+  const auto decoded = resources::decodeRefPack(input);
+  if (decoded) {
+    // The output is exactly as long as the header says.
+    const std::size_t lengthAt = input[0] == 0x11 ? 5 : 2;
+    const std::size_t length = (std::size_t{input[lengthAt]} << 16) |
+                               (std::size_t{input[lengthAt + 1]} << 8) | input[lengthAt + 2];
+    if (decoded->size() != length) std::abort();
+  }
+
+  const auto encoded = resources::encodeRefPack(input);
+  if (!encoded) {
+    if (size < (std::size_t{1} << 24)) std::abort();
+    return;
+  }
+  const auto roundTrip = resources::decodeRefPack(*encoded);
+  if (!roundTrip || !std::equal(roundTrip->begin(), roundTrip->end(), input.begin(), input.end())) {
+    std::abort();
+  }
+}
