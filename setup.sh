@@ -4,6 +4,7 @@
 #   ./setup.sh test    build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
 #   ./setup.sh bench   build a release with the benchmarks and run them
 #   ./setup.sh build   only install and build the release
+#   ./setup.sh fuzz [SECONDS]  build the libFuzzer targets with clang and run each for SECONDS (60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,6 +33,8 @@ build_release() {
 }
 
 mode=${1:-demo}
+# Only the libFuzzer build needs clang and libc++.
+[ "$mode" = fuzz ] && packages+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev)
 install_packages
 case "$mode" in
   build)
@@ -53,8 +56,13 @@ case "$mode" in
     build_release -DTRAKKER_BENCHMARKS=ON
     for benchmark in build/release/bench/*_bench; do "$benchmark"; done
     ;;
+  fuzz)
+    cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_FUZZ=ON >/dev/null
+    cmake --build build/fuzz -j "$jobs"
+    fuzz/run.sh build/fuzz "${2:-60}"
+    ;;
   *)
-    echo "usage: ./setup.sh [demo|test|bench|build]" >&2
+    echo "usage: ./setup.sh [demo|test|bench|build|fuzz [SECONDS]]" >&2
     exit 2
     ;;
 esac
