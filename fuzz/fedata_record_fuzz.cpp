@@ -19,6 +19,19 @@ std::vector<std::string> fieldNames() {
   return names;
 }
 
+// Text i as the record's layout defines it: offset i of the table that
+// follows the fixed block, up to the next NUL or the end of the data; empty
+// when the offset lies beyond the data or the count has no entry i.
+std::string textAt(common::ByteSpan data, std::size_t index) {
+  const std::size_t count = common::readLittleEndian16(data, kTextCountOffset);
+  if (index >= count) return {};
+  const std::size_t offset = common::readLittleEndian32(data, fedata::kFixedSize + 4 * index);
+  if (offset >= data.size()) return {};
+  std::size_t end = offset;
+  while (end < data.size() && data[end] != 0) ++end;
+  return fedata::decodeLatin1(data.subspan(offset, end - offset));
+}
+
 bool sameFixedBlock(const fedata::File& left, const fedata::File& right) {
   for (std::size_t i = 0; i < fedata::kFixedSize; ++i) {
     if (i == kTextCountOffset || i == kTextCountOffset + 1) continue;
@@ -33,6 +46,10 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto record = fedata::Parse(fuzz::bytes(data, size));
   if (!record) return;
 
+  for (std::size_t i = 0; i < fedata::kTextCount; ++i) {
+    fuzz::require(record->texts[i] == textAt(fuzz::bytes(data, size), i), "Parse reads each text");
+  }
+
   const common::ByteVector bytes = record->Bytes();
   const auto again = fedata::Parse(bytes);
   fuzz::require(again.has_value(), "Parse accepts what Bytes wrote");
@@ -42,11 +59,15 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   fuzz::require(again->texts == record->texts, "the texts are kept");
   fuzz::require(again->Bytes() == bytes, "a written record is written unchanged");
 
+  // The scalar fields live in the fixed block alone, so they are stored in a
+  // record without the (possibly long) texts.
+  fedata::File fixedBlock;
+  fixedBlock.raw = record->raw;
   static const std::vector<std::string> names = fieldNames();
   for (const std::string& name : names) {
     const auto shown = record->Get(name);
     fuzz::require(shown.has_value(), "every field shows a value");
-    fedata::File stored = *record;
+    fedata::File stored = fixedBlock;
     if (!stored.Set(name, *shown)) continue;
     const auto reread = stored.Get(name);
     fuzz::require(reread && *reread == *shown, "storing what a field shows keeps what it shows");
