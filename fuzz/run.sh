@@ -44,9 +44,9 @@ for target in "${targets[@]}"; do
   echo "$target: ${executions:-?} runs, ${coverage:-no coverage figures}, corpus $(ls "$corpus" | wc -l) inputs${slowest:+, slowest input ${slowest} s}"
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
-    mkdir -p "$regressions"
     for found in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
       [ -e "$found" ] || continue
+      mkdir -p "$regressions"
       cp "$found" "$regressions/"
       echo "  found: fuzz/regressions/$target/$(basename "$found")"
     done
