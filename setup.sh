@@ -5,12 +5,12 @@
 #                      UndefinedBehaviorSanitizer and warnings as errors, run every test
 #   ./setup.sh bench   build a release with the benchmarks and run them
 #   ./setup.sh build   only install and build the release
+#   ./setup.sh fuzz [SECONDS]  build the libFuzzer targets with clang and run each for SECONDS (60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
   libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev)
-# Only the test run checks formatting and the Windows compile.
 test_packages=(clang-format g++-mingw-w64-x86-64-posix)
 
 install_packages() {
@@ -35,11 +35,11 @@ build_release() {
 }
 
 mode=${1:-demo}
-if [ "$mode" = test ]; then
-  install_packages "${packages[@]}" "${test_packages[@]}"
-else
-  install_packages "${packages[@]}"
-fi
+# Only the test run checks formatting and the Windows compile; only the
+# libFuzzer build needs clang and libc++.
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
+[ "$mode" = fuzz ] && packages+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev)
+install_packages "${packages[@]}"
 case "$mode" in
   build)
     build_release
@@ -63,8 +63,13 @@ case "$mode" in
     build_release -DTRAKKER_BENCHMARKS=ON
     for benchmark in build/release/bench/*_bench; do "$benchmark"; done
     ;;
+  fuzz)
+    cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_FUZZ=ON >/dev/null
+    cmake --build build/fuzz -j "$jobs"
+    fuzz/run.sh build/fuzz "${2:-60}"
+    ;;
   *)
-    echo "usage: ./setup.sh [demo|test|bench|build]" >&2
+    echo "usage: ./setup.sh [demo|test|bench|build|fuzz [SECONDS]]" >&2
     exit 2
     ;;
 esac

@@ -73,6 +73,10 @@ std::string baseName(std::string_view name);
 // Every car under root: the archive of root itself and those of its immediate
 // subfolders, ordered by carDirectories.
 common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang);
+// The car of one archive read from path: its fedata record of language lang
+// (or the first available) as a catalogue row.
+common::Result<Info> ArchiveInfo(const std::string& path, const viv::File& archive,
+                                 std::string_view lang);
 // Paths of the car archives of root and its immediate subfolders, ordered by the
 // lower-cased name of the folder holding each.
 common::Result<std::vector<std::string>> carDirectories(const std::string& root);

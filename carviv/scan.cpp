@@ -34,14 +34,19 @@ common::Result<Info> readCar(const std::string& path, std::string_view lang) {
   // rather than read whole.
   const auto archive = viv::MapFile(path);
   if (!archive) return std::unexpected(archive.error());
-  const auto entry = FindFedata(*archive, {}, lang);
+  return ArchiveInfo(path, *archive, lang);
+}
+
+}  // namespace
+
+common::Result<Info> ArchiveInfo(const std::string& path, const viv::File& archive,
+                                 std::string_view lang) {
+  const auto entry = FindFedata(archive, {}, lang);
   if (!entry) return std::unexpected(common::wrap(path, entry.error()));
   const auto record = fedata::Parse(entry->data.span());
   if (!record) return std::unexpected(common::wrapEntry(path, entry->name, record.error()));
   return carInfo(path, entry->name, *record);
 }
-
-}  // namespace
 
 common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang) {
   const auto folder = isFolder(root);

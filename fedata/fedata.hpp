@@ -76,5 +76,7 @@ std::vector<TextField> TextFields();
 
 std::string decodeLatin1(common::ByteSpan bytes);
 common::ByteVector encodeLatin1(std::string_view text);
+// encodeLatin1, appended to out.
+void appendLatin1(common::ByteVector& out, std::string_view text);
 
 }  // namespace fedata

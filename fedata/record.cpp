@@ -52,14 +52,20 @@ common::Result<File> Parse(common::ByteSpan data) {
 // Every text gets a string of its own, in index order right after the offset
 // table; the layout of the parsed input is not kept.
 common::ByteVector File::Bytes() const {
-  common::ByteVector out(raw.begin(), raw.end());
+  // A text never takes more bytes in Latin-1 than in UTF-8. The texts are
+  // written straight into the one buffer: all 41 of them may be as long as
+  // the record they were read from.
+  std::size_t capacity = kOffsetTableOffset + kOffsetSize * kTextCount + kTextCount;
+  for (const std::string& text : texts) capacity += text.size();
+  common::ByteVector out;
+  out.reserve(capacity);
+  out.assign(raw.begin(), raw.end());
   common::writeLittleEndian16(out.data() + kTextCountOffset, kTextCount);
   out.resize(kOffsetTableOffset + kOffsetSize * kTextCount);
   for (std::size_t index = 0; index < kTextCount; ++index) {
     common::writeLittleEndian32(out.data() + kOffsetTableOffset + kOffsetSize * index,
                                 static_cast<std::uint32_t>(out.size()));
-    const common::ByteVector encoded = encodeLatin1(texts[index]);
-    out.insert(out.end(), encoded.begin(), encoded.end());
+    appendLatin1(out, texts[index]);
     out.push_back(0);
   }
   return out;

@@ -4,6 +4,7 @@
 
 #include "carviv/carviv.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
+#include "cmd/trakker/fedata_exchange.hpp"
 #include "cmd/trakker/fedata_targets.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/import_json.hpp"
@@ -16,26 +17,6 @@
 namespace trakker {
 
 namespace {
-
-// One record's fields as flat text.
-struct exportedFedata {
-  std::string Entry;
-  std::map<std::string, std::string> Fields;
-
-  void MarshalJSON(common::JsonWriter& writer) const {
-    writer.beginObject();
-    if (!Entry.empty()) {
-      writer.key("entry");
-      writer.string(Entry);
-    }
-    for (const std::string& name : fedata::AllFields()) {
-      writer.key(name);
-      const auto it = Fields.find(name);
-      writer.string(it == Fields.end() ? "" : it->second);
-    }
-    writer.endObject();
-  }
-};
 
 common::Result<exportedFedata> newExportedFedata(const target& record) {
   exportedFedata exported;
@@ -129,10 +110,7 @@ common::Result<exportedFedata> decodeExportedObject(const JsonObject& object) {
   return decoded;
 }
 
-struct DecodedImport {
-  std::vector<exportedFedata> records;
-  bool isArray = false;
-};
+}  // namespace
 
 common::Result<DecodedImport> decodeExportedFedata(common::ByteSpan bytes) {
   const auto document = readFirstJsonValue(bytes);
@@ -159,6 +137,8 @@ common::Result<DecodedImport> decodeExportedFedata(common::ByteSpan bytes) {
   }
   return common::fail("JSON must be an object or an array of objects");
 }
+
+namespace {
 
 // Sets the fields in ascending byte order of their names. A value the record
 // already shows is left alone, so an unedited export changes no byte of it;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes the seed inputs of every fuzz target with trakker itself, one folder
+# per target under OUTPUT_DIR (emptied first).
+#   fuzz/make_seeds.sh TRAKKER OUTPUT_DIR
+set -euo pipefail
+trakker=$1
+out=$2
+
+rm -rf "$out"
+for target in viv_archive fedata_record fedata_fields fedata_import flags car_record; do
+  mkdir -p "$out/$target"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run() { "$trakker" "$@" >/dev/null; }
+
+# fedata records: the template, a filled one with Latin-1 texts, and one with
+# codes that have no word.
+records=$out/fedata_record
+run fedata create "$records/template"
+run fedata create "$records/filled" car_id F50G serial 12 class AA police ferrari bonus yes \
+  upgradable no dlc yes roof convertible engine_location mid price 500000 upgrade_1_price 1_000 \
+  upgrade_2_price 0x7FFFFFFF upgrade_3_price -5 rating_top_speed 9 rating_overall_3 255 \
+  manufacturer Ferrari car_name "F50 GT" price_text "500 000 €" status "Prêt à courir" \
+  history_1 "Première ligne" color_10 "Rosso Corsa"
+run fedata create "$records/unknown_codes" class "unknown (0xFF)" police 0x30 \
+  roof "unknown (0x03)" engine_location "unknown (0x07)" car_id "A B"
+
+# Archives: empty, a car with two languages and its parameter text, entries
+# whose fedata names differ in case or stand in a subfolder.
+archives=$work/archives
+mkdir -p "$archives"
+printf 'BIGF\0\0\0\020\0\0\0\0\0\0\0\020' >"$archives/empty"
+cp "$archives/empty" "$archives/car"
+run viv add "$archives/car" fedata.eng "$records/filled"
+run viv add "$archives/car" fedata.ger "$records/unknown_codes"
+printf 'mass(kg)=1230\n' >"$work/carp.txt"
+run viv add "$archives/car" carp.txt "$work/carp.txt"
+cp "$archives/empty" "$archives/names"
+run viv add "$archives/names" CAR.FCE "$work/carp.txt"
+run viv add "$archives/names" data/FEDATA.SWE "$records/template"
+run viv add "$archives/names" FEDATA.XYZ "$records/unknown_codes"
+run viv add "$archives/names" "fedata.ſpa" "$records/filled"
+for target in viv_archive car_record; do cp "$archives"/* "$out/$target/"; done
+
+# JSON of fedata export, as an object and as an array, and written by hand.
+imports=$out/fedata_import
+"$trakker" fedata export "$records/filled" >"$imports/record.json"
+"$trakker" fedata export -lang all "$archives/car" >"$imports/archive.json"
+printf '{"serial": 12, "bonus": true, "price": -1e400, "car_name": 5, "x": [1, {"y": null}]}' \
+  >"$imports/numbers.json"
+printf '[{"entry": "fedata.eng", "class": "AA"}, {"entry": "x/FEDATA.GER", "serial": 1.5e3}]' \
+  >"$imports/entries.json"
+
+# Values typed into fields.
+values=$out/fedata_fields
+n=0
+for value in yes Off " AA " "unknown (0x07)" "unknown (0x1FF)" 0x1_0 0b101 0o17 010 +5 \
+  -2147483648 2147483648 65535 "No (Ferrari)" police "solid roof" no_roof middle é € \
+  "ABCD" "Äb" "  "; do
+  printf '%s' "$value" >"$values/value$((n++))"
+done
+
+# Command lines, the words separated by NUL bytes.
+lines=$out/flags
+printf 'show\0-json\0car.viv' >"$lines/boolean"
+printf -- '-o\0out.json\0--n=0x1_0\0in.viv\0-5\0-1e3\0-inf\0-0x1p-2' >"$lines/values"
+printf -- '--json=false\0-n\0-12\0--\0-o\0-x' >"$lines/end_of_flags"
+printf -- '---json\0-json=maybe\0-n=1_000_000_000_000_000_000_000' >"$lines/bad"
