@@ -7,7 +7,8 @@ trakker=$1
 out=$2
 
 rm -rf "$out"
-for target in viv_archive fedata_record fedata_fields fedata_import flags car_record; do
+for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
+  sections resource_manifest resource_project; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -68,3 +69,42 @@ printf 'show\0-json\0car.viv' >"$lines/boolean"
 printf -- '-o\0out.json\0--n=0x1_0\0in.viv\0-5\0-1e3\0-inf\0-0x1p-2' >"$lines/values"
 printf -- '--json=false\0-n\0-12\0--\0-o\0-x' >"$lines/end_of_flags"
 printf -- '---json\0-json=maybe\0-n=1_000_000_000_000_000_000_000' >"$lines/bad"
+
+# Engine curve tables: a CRDl header whose pointers 0 and 5 share a curve and
+# pointer 1 has one of its own, then the curves; extracted with trakker for
+# the manifest and the curve files.
+table=$work/engine.ctb
+{
+  printf 'CRDl\002\000'
+  head -c 290 /dev/zero | tr '\0' '\7'
+  printf '\150\000\000\000\144\002\000\000'
+  head -c 12 /dev/zero
+  printf '\124\000\000\000'
+  head -c 40 /dev/zero
+  printf 'curve%.0s' $(seq 220)
+  printf 'tail'
+} >"$table"
+cp "$table" "$out/resource_project/engine.ctb"
+run ctb extract "$table" -o "$work/engine.d"
+cp "$work/engine.d/.zelkresource.json" "$out/resource_manifest/curves.json"
+printf '{"version": 1, "format": "bnk", "sections": [{"file": "sample_000.wav", "offset": 0,
+  "size": 8, "encoding": "wav", "header": "AQID", "audio": {"channels": 1, "bits": 16,
+  "sample_rate": 22050}}], "fixups": [{"position": 4, "width": 4, "endian": "big", "target": 8,
+  "divisor": 2}], "compressed": true, "decoded_sha256": "ab"}' >"$out/resource_manifest/all.json"
+cp "$work/engine.d/curve_00.json" "$out/sections/curve.json"
+printf '[[1, -0, 1e-7], [3.4028235e+38, 0.5], []]' >"$out/sections/vec3.json"
+printf '[{"texture": 1, "vertices": [0, 1, 2], "flags": 3, "U": [0.5, 1, 0], "v": []}]' \
+  >"$out/sections/triangles.json"
+
+# RefPack streams: empty, literals with a stop command, and copies.
+printf '\020\373\000\000\000\374' >"$out/refpack/empty"
+printf '\020\373\000\000\005\340abcd\375e' >"$out/refpack/literals"
+printf '\021\373xyz\000\000\004\001\000A\374' >"$out/refpack/copy"
+printf '\020\373\000\000\024\343abcdefghijklmnop\200\000\003\374' >"$out/refpack/long_copy"
+
+# TGA images: 2x1 true colour top-down, 1x2 bottom-up 24-bit, an indexed one
+# and a run-length packet.
+printf '\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\040\050abcdefgh' >"$out/tga/true_colour"
+printf '\0\0\2\0\0\0\0\0\0\0\0\0\1\0\2\0\030\0abcdef' >"$out/tga/bottom_up"
+printf '\0\1\1\0\0\2\0\040\0\0\0\0\2\0\1\0\010\040BGRABGRA\0\1' >"$out/tga/indexed"
+printf '\0\0\012\0\0\0\0\0\0\0\0\0\4\0\1\0\040\050\203BGRA' >"$out/tga/run"

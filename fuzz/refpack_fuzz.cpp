@@ -8,9 +8,10 @@
 #include <cstdlib>
 
 #include "common/bytes.hpp"
+#include "fuzz/fuzz_target.hpp"
 #include "resources/refpack.hpp"
 
-void fuzzRefPack(const std::uint8_t* data, std::size_t size) {
+void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input(data, size);
 
   const auto decoded = resources::decodeRefPack(input);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/bytes.hpp"
+#include "fuzz/fuzz_target.hpp"
 #include "resources/project.hpp"
 
 namespace {
@@ -89,7 +90,7 @@ void checkFileComesBack(common::ByteSpan file, const encoding& e) {
 
 }  // namespace
 
-void fuzzSections(const std::uint8_t* data, std::size_t size) {
+void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan bytes(data, size);
   for (const encoding& e : kRoundTripping) {
     checkFileComesBack(bytes, e);

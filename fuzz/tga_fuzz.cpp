@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/bytes.hpp"
+#include "fuzz/fuzz_target.hpp"
 #include "resources/tga.hpp"
 
 namespace {
@@ -33,7 +34,7 @@ bool wellFormed(const resources::tgaImage& image) {
 
 }  // namespace
 
-void fuzzTGA(const std::uint8_t* data, std::size_t size) {
+void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan bytes(data, size);
   const auto anySize = resources::validateCarTGA(bytes, 0);
   const auto limited = resources::validateCarTGA(bytes, 256);
