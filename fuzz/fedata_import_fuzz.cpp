@@ -14,40 +14,10 @@
 
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// One number of the JSON grammar, and nothing else.
-bool isJsonNumber(std::string_view text) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && isDigit(text[i])) ++i;
-    return i > start;
-  };
-  if (i < text.size() && text[i] == '-') ++i;
-  if (i < text.size() && text[i] == '0') {
-    ++i;
-  } else if (!digits()) {
-    return false;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (!digits()) return false;
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  return i == text.size();
-}
-
 void checkNumbers(const trakker::JsonObject& object) {
   for (const auto& [name, member] : object.members) {
     if (member.kind != trakker::JsonKind::number) continue;
-    fuzz::require(isJsonNumber(member.text), "a number's text is one JSON number");
+    fuzz::require(trakker::isJsonNumber(member.text), "a number's text is one JSON number");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/bytes.hpp"
@@ -29,6 +30,9 @@ struct JsonDocument {
   // When kind is array: each element's kind, and its members when it is an object.
   std::vector<std::pair<JsonKind, JsonObject>> elements;
 };
+
+// Whether text is exactly one number of the JSON grammar.
+bool isJsonNumber(std::string_view text);
 
 // Reads the first JSON value of the bytes; whatever follows it is not examined.
 common::Result<JsonDocument> readFirstJsonValue(common::ByteSpan bytes);
