@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "common/byte_reader.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/layout.hpp"
 
@@ -33,18 +34,16 @@ common::Result<File> Parse(common::ByteSpan data) {
   File record;
   std::ranges::copy(data.first(kFixedSize), record.raw.begin());
 
-  const std::size_t count = common::readLittleEndian16(data, kTextCountOffset);
+  const common::ByteReader reader(data);
+  const std::size_t count = *reader.sub(kTextCountOffset, 2)->u16le();
   if (count > kMaxTextEntries)
     return common::failf("fedata: implausible string entry count {}", count);
-  if (data.size() < kOffsetTableOffset + kOffsetSize * count) {
-    return common::failf("fedata: truncated string offset table ({} entries)", count);
-  }
+  auto offsets = reader.sub(kOffsetTableOffset, kOffsetSize * count);
+  if (!offsets) return common::failf("fedata: truncated string offset table ({} entries)", count);
   // Entries beyond the known texts are ignored; texts without an entry stay empty.
   const std::size_t known = std::min(count, kTextCount);
   for (std::size_t index = 0; index < known; ++index) {
-    const std::uint32_t offset =
-        common::readLittleEndian32(data, kOffsetTableOffset + kOffsetSize * index);
-    record.texts[index] = readText(data, offset);
+    record.texts[index] = readText(data, *offsets->u32le());
   }
   return record;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_reader.hpp"
+#include "common/byte_writer.hpp"
 #include "common/file_io.hpp"
 #include "common/mapped_file.hpp"
 #include "common/quote.hpp"
@@ -14,42 +16,39 @@ using common::ByteVector;
 using common::SharedBytes;
 
 common::Result<File> Read(SharedBytes data) {
-  const common::ByteSpan bytes = data.span();
-  const std::size_t size = bytes.size();
-  if (size < 16) return common::failf("viv: file of {} bytes is too small for a header", size);
-  const std::string_view magic = common::asText(bytes.first(4));
+  common::ByteReader reader(data.span());
+  if (reader.size() < 16) {
+    return common::failf("viv: file of {} bytes is too small for a header", reader.size());
+  }
+  const std::string_view magic = common::asText(*reader.bytes(4));
   if (magic != Magic)
     return common::failf("viv: bad magic {}, expected BIGF", common::quote(magic));
-  const auto count = static_cast<std::int32_t>(common::readBigEndian32(bytes, 8));
+  (void)reader.skip(4);  // the total size, which nothing needs
+  const std::int32_t count = *reader.i32be();
   if (count < 0 || count > kMaxEntries) {
     return common::failf("viv: implausible entry count {}", count);
   }
+  (void)reader.skip(4);  // the data start, which the directory makes plain
 
   File archive;
-  std::size_t position = 16;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (size - position < 8) return common::failf("viv: truncated directory entry {}", i);
-    const std::size_t nameStart = position + 8;
-    const auto* terminator = static_cast<const std::uint8_t*>(
-        std::memchr(bytes.data() + nameStart, 0, size - nameStart));
-    if (terminator == nullptr) {
-      return common::failf("viv: unterminated name in directory entry {}", i);
-    }
-    const std::size_t nameLength = static_cast<std::size_t>(terminator - bytes.data()) - nameStart;
-    std::string name(common::asText(bytes.subspan(nameStart, nameLength)));
-    const auto offset = static_cast<std::int32_t>(common::readBigEndian32(bytes, position));
-    const auto length = static_cast<std::int32_t>(common::readBigEndian32(bytes, position + 4));
-    auto entryData = offset < 0 || length < 0 ? std::nullopt
-                                              : data.slice(static_cast<std::size_t>(offset),
-                                                           static_cast<std::size_t>(length));
+    const auto offset = reader.i32be();
+    const auto length = reader.i32be();
+    if (!offset || !length) return common::failf("viv: truncated directory entry {}", i);
+    const auto name = reader.text(reader.remaining());
+    if (!name) return common::failf("viv: unterminated name in directory entry {}", i);
+    auto entryData = *offset < 0 || *length < 0 ? std::nullopt
+                                                : data.slice(static_cast<std::size_t>(*offset),
+                                                             static_cast<std::size_t>(*length));
     if (!entryData) {
       return common::failf("viv: entry {} points outside the file (offset=0x{:X} length=0x{:X})",
-                           common::quote(name), offset, length);
+                           common::quote(*name), *offset, *length);
     }
     // The first entry tells how many more can follow; later ones reuse the capacity.
-    if (i == 0) archive.Entries.reserve(std::min(static_cast<std::size_t>(count), size / 9));
-    archive.Entries.push_back({std::move(name), std::move(*entryData)});
-    position = nameStart + nameLength + 1;
+    if (i == 0) {
+      archive.Entries.reserve(std::min(static_cast<std::size_t>(count), reader.size() / 9));
+    }
+    archive.Entries.push_back({std::string(*name), std::move(*entryData)});
   }
   return archive;
 }
@@ -125,23 +124,22 @@ common::Result<ByteVector> File::Bytes() const {
                          total, INT32_MAX);
   }
 
-  ByteVector out(total);
-  std::memcpy(out.data(), Magic.data(), 4);
-  common::writeBigEndian32(&out[4], static_cast<std::uint32_t>(total));
-  common::writeBigEndian32(&out[8], static_cast<std::uint32_t>(Entries.size()));
-  common::writeBigEndian32(&out[12], static_cast<std::uint32_t>(dataStart));
-  std::size_t position = 16;
-  std::size_t dataPosition = dataStart;
+  // Header and directory first, then the data back to back in the same order.
+  common::ByteWriter out(static_cast<std::size_t>(total));
+  out.bytes(common::asBytes(Magic));
+  out.u32be(static_cast<std::uint32_t>(total));
+  out.u32be(static_cast<std::uint32_t>(Entries.size()));
+  out.u32be(static_cast<std::uint32_t>(dataStart));
+  std::uint64_t dataPosition = dataStart;
   for (const Entry& entry : Entries) {
-    common::writeBigEndian32(&out[position], static_cast<std::uint32_t>(dataPosition));
-    common::writeBigEndian32(&out[position + 4], static_cast<std::uint32_t>(entry.Data.size()));
-    std::memcpy(&out[position + 8], entry.Name.data(), entry.Name.size());
-    out[position + 8 + entry.Name.size()] = 0;
-    if (!entry.Data.empty()) std::memcpy(&out[dataPosition], entry.Data.data(), entry.Data.size());
-    position += entry.Name.size() + 9;
+    out.u32be(static_cast<std::uint32_t>(dataPosition));
+    out.u32be(static_cast<std::uint32_t>(entry.Data.size()));
+    out.bytes(common::asBytes(entry.Name));
+    out.u8(0);
     dataPosition += entry.Data.size();
   }
-  return out;
+  for (const Entry& entry : Entries) out.bytes(entry.Data.span());
+  return out.take();
 }
 
 }  // namespace viv
