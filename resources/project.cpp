@@ -21,8 +21,14 @@ std::string normalisedFormat(std::string_view format) {
   return common::toLower(format);
 }
 
-bool startsWithSHPI(common::ByteSpan data) {
-  return data.size() >= 4 && common::asText(data.first(4)) == "SHPI";
+// An FSH resource that does not begin with "SHPI" is stored RefPack-compressed:
+// its decoded bytes, or nothing for every other resource.
+common::Result<std::optional<common::ByteVector>> unpackedFSH(std::string_view format,
+                                                              common::ByteSpan data) {
+  if (format != "fsh" || (data.size() >= 4 && common::asText(data.first(4)) == "SHPI")) {
+    return std::nullopt;
+  }
+  return decodeRefPack(data);
 }
 
 section gapSection(std::int64_t offset, std::int64_t end, bool reachesEnd) {
@@ -85,15 +91,13 @@ common::Result<files> Extract(std::string_view format, common::ByteSpan data) {
   manifest.Format = normalisedFormat(format);
   files projectFiles;
 
-  common::ByteVector decoded;
-  if (manifest.Format == "fsh" && !startsWithSHPI(data)) {
-    auto unpacked = decodeRefPack(data);
-    if (!unpacked) return std::unexpected(unpacked.error());
-    decoded = std::move(*unpacked);
+  const auto unpacked = unpackedFSH(manifest.Format, data);
+  if (!unpacked) return std::unexpected(unpacked.error());
+  if (*unpacked) {
     manifest.Compressed = true;
-    manifest.DecodedSHA = digest(decoded);
+    manifest.DecodedSHA = digest(**unpacked);
     projectFiles.emplace(kOriginalRefPackName, common::ByteVector(data.begin(), data.end()));
-    data = decoded;
+    data = **unpacked;
   }
 
   if (auto parsed = manifest.parse(data); !parsed) {
@@ -121,13 +125,9 @@ common::Status Validate(std::string_view format, common::ByteSpan data,
     const int limit = static_cast<int>(std::clamp<std::int64_t>(maxTextureSize, -1, INT32_MAX));
     return validateCarTGA(data, limit);
   }
-  common::ByteVector decoded;
-  if (format == "fsh" && !startsWithSHPI(data)) {
-    auto unpacked = decodeRefPack(data);
-    if (!unpacked) return std::unexpected(unpacked.error());
-    decoded = std::move(*unpacked);
-    data = decoded;
-  }
+  const auto unpacked = unpackedFSH(format, data);
+  if (!unpacked) return std::unexpected(unpacked.error());
+  if (*unpacked) data = **unpacked;
   project manifest;
   manifest.Format = std::string(format);
   if (auto parsed = manifest.parse(data); !parsed) return parsed;
