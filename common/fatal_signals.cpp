@@ -5,10 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <string_view>
+
+#include "common/quote.hpp"
 
 namespace common::fatal {
 
@@ -33,14 +36,9 @@ struct TemporarySlot {
 std::array<MappingSlot, 64> mappings;
 std::array<TemporarySlot, 8> temporaries;
 
-// Control characters of a name must not reach the terminal.
-std::size_t copyLine(char* out, std::size_t room, std::string_view text) {
-  std::size_t length = 0;
-  for (const char c : text) {
-    if (length + 1 >= room) break;
-    const auto byte = static_cast<unsigned char>(c);
-    out[length++] = byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
+std::size_t copyText(char* out, std::size_t room, std::string_view text) {
+  const std::size_t length = std::min(text.size(), room);
+  std::memcpy(out, text.data(), length);
   return length;
 }
 
@@ -116,11 +114,14 @@ void watchMapping(const void* begin, std::size_t size, const std::string& path) 
     if (slot.used.load(std::memory_order_relaxed)) continue;
     slot.begin = begin;
     slot.size = size;
-    constexpr std::string_view kSuffix = ": file changed while it was being read";
-    std::size_t length = copyLine(slot.message, kTextSize, "error: ");
-    length += copyLine(slot.message + length, kTextSize - length - kSuffix.size() - 1, path);
-    length += copyLine(slot.message + length, kTextSize - length, kSuffix);
-    slot.message[length++] = '\n';
+    // Formatted now, as every line on standard error is, since the handler
+    // can do no more than copy it out.
+    constexpr std::string_view kPrefix = "error: ";
+    constexpr std::string_view kSuffix = ": file changed while it was being read\n";
+    std::size_t length = copyText(slot.message, kTextSize, kPrefix);
+    length += copyText(slot.message + length, kTextSize - length - kSuffix.size(),
+                       common::escapeControls(path));
+    length += copyText(slot.message + length, kTextSize - length, kSuffix);
     slot.messageLength = length;
     slot.used.store(true, std::memory_order_release);
     return;
