@@ -51,9 +51,6 @@ class JsonWriter {
 };
 
 std::string jsonQuote(std::string_view text);
-// The deepest nesting of arrays and objects in a JSON text, found without
-// parsing it; brackets inside strings do not count.
-std::size_t jsonNestingDepth(std::string_view text);
 std::string float32Text(float value);
 
 }  // namespace common

@@ -208,11 +208,6 @@ std::string manifestJSON(const project& manifest) {
 }
 
 common::Result<project> readManifest(common::ByteSpan json) {
-  // The parsed document is freed recursively, so a hostile nesting depth could
-  // exhaust the stack; no manifest comes near this one.
-  if (common::jsonNestingDepth(common::asText(json)) > 64) {
-    return common::fail("invalid JSON: nested too deeply");
-  }
   Json document;
   try {
     document = Json::parse(json.begin(), json.end());
