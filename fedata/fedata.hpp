@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_writer.hpp"
 #include "common/bytes.hpp"
 #include "common/error.hpp"
 
@@ -77,6 +78,6 @@ std::vector<TextField> TextFields();
 std::string decodeLatin1(common::ByteSpan bytes);
 common::ByteVector encodeLatin1(std::string_view text);
 // encodeLatin1, appended to out.
-void appendLatin1(common::ByteVector& out, std::string_view text);
+void appendLatin1(common::ByteWriter& out, std::string_view text);
 
 }  // namespace fedata

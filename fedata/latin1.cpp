@@ -10,22 +10,21 @@ std::string decodeLatin1(common::ByteSpan bytes) {
   return text;
 }
 
-void appendLatin1(common::ByteVector& out, std::string_view text) {
+void appendLatin1(common::ByteWriter& out, std::string_view text) {
   constexpr std::uint8_t kUnrepresentable = '?';
   for (std::size_t position = 0; position < text.size();) {
     const common::Rune rune = common::decodeRune(text, position);
     // An invalid byte decodes with size 1, so each one becomes its own "?".
     const bool fits = rune.valid && rune.value <= 0xFF;
-    out.push_back(fits ? static_cast<std::uint8_t>(rune.value) : kUnrepresentable);
+    out.u8(fits ? static_cast<std::uint8_t>(rune.value) : kUnrepresentable);
     position += rune.size;
   }
 }
 
 common::ByteVector encodeLatin1(std::string_view text) {
-  common::ByteVector bytes;
-  bytes.reserve(text.size());
+  common::ByteWriter bytes(text.size());
   appendLatin1(bytes, text);
-  return bytes;
+  return bytes.take();
 }
 
 }  // namespace fedata

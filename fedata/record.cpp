@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "common/byte_reader.hpp"
+#include "common/byte_writer.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/layout.hpp"
 
@@ -56,18 +57,20 @@ common::ByteVector File::Bytes() const {
   // the record they were read from.
   std::size_t capacity = kOffsetTableOffset + kOffsetSize * kTextCount + kTextCount;
   for (const std::string& text : texts) capacity += text.size();
-  common::ByteVector out;
-  out.reserve(capacity);
-  out.assign(raw.begin(), raw.end());
-  common::writeLittleEndian16(out.data() + kTextCountOffset, kTextCount);
-  out.resize(kOffsetTableOffset + kOffsetSize * kTextCount);
+  common::ByteWriter out(capacity);
+  const common::ByteSpan fixed(raw);
+  out.bytes(fixed.first(kTextCountOffset));
+  out.u16le(kTextCount);
+  out.bytes(fixed.subspan(kTextCountOffset + 2));
+  std::vector<common::ByteWriter::Slot<4>> offsets;
+  offsets.reserve(kTextCount);
+  for (std::size_t index = 0; index < kTextCount; ++index) offsets.push_back(out.reserve<4>());
   for (std::size_t index = 0; index < kTextCount; ++index) {
-    common::writeLittleEndian32(out.data() + kOffsetTableOffset + kOffsetSize * index,
-                                static_cast<std::uint32_t>(out.size()));
+    out.patchU32le(offsets[index], static_cast<std::uint32_t>(out.size()));
     appendLatin1(out, texts[index]);
-    out.push_back(0);
+    out.u8(0);
   }
-  return out;
+  return out.take();
 }
 
 std::string File::Text(int index) const {
