@@ -14,7 +14,7 @@ if ! command -v "$compiler" >/dev/null; then
 fi
 status=0
 shopt -s nullglob
-for source in common/*.cpp appinfo/*.cpp viv/*.cpp fedata/*.cpp carviv/*.cpp resources/*.cpp cmd/trakker/*.cpp; do
+for source in common/*.cpp appinfo/*.cpp viv/*.cpp fedata/*.cpp carviv/*.cpp resources/*.cpp validation/*.cpp cmd/trakker/*.cpp; do
   # The library headers come from the Debian packages; fmt is used header-only.
   if ! "$compiler" -std=c++23 -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror -fsyntax-only -DFMT_HEADER_ONLY -I. \
     -idirafter /usr/include "$source"; then
