@@ -44,6 +44,11 @@ long long writeSome(int fd, const void* buffer, std::size_t size) {
   return ::_write(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
+long long copySome(int, std::uint64_t, int, std::size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
 int closeFile(int fd) {
   return ::_close(fd);
 }
@@ -139,6 +144,15 @@ long long readSome(int fd, void* buffer, std::size_t size) {
 
 long long writeSome(int fd, const void* buffer, std::size_t size) {
   return ::write(fd, buffer, size);
+}
+
+long long copySome(int in, std::uint64_t offset, int out, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return -1;
+  }
+  auto position = static_cast<off_t>(offset);
+  return ::copy_file_range(in, &position, out, nullptr, size, 0);
 }
 
 int closeFile(int fd) {

@@ -20,6 +20,10 @@ int createExclusive(const std::string& path);
 // Bytes moved, 0 at the end of a file, or -1 with errno set.
 long long readSome(int fd, void* buffer, std::size_t size);
 long long writeSome(int fd, const void* buffer, std::size_t size);
+// Copies up to size bytes of the file in from offset to out's position without
+// passing them through the process: bytes moved, 0 at the end of in, or -1
+// with errno set (ENOSYS, EXDEV, EINVAL and the like where it cannot be done).
+long long copySome(int in, std::uint64_t offset, int out, std::size_t size);
 int closeFile(int fd);
 // A new file without a name in the folder, opened for writing with permissions
 // 0600, so that nothing is left behind if the process dies while writing it;

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "common/file_io.hpp"
 
@@ -43,7 +46,12 @@ void unmap(const void* view, std::size_t) {
   ::UnmapViewOfFile(view);
 }
 
+// Windows copies files through the process, so its mappings keep no descriptor.
+constexpr bool kKeepDescriptor = false;
+
 #else
+
+constexpr bool kKeepDescriptor = true;
 
 const void* mapView(int fd, std::size_t size) {
   void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -56,7 +64,49 @@ void unmap(const void* view, std::size_t size) {
 
 #endif
 
+struct LiveMapping {
+  std::size_t size;
+  int fd;
+  std::string path;
+};
+
+// The live mappings that keep their descriptor, by their first byte.
+struct MappingRegistry {
+  std::mutex lock;
+  std::map<std::uintptr_t, LiveMapping> mappings;
+};
+
+MappingRegistry& registry() {
+  static MappingRegistry instance;
+  return instance;
+}
+
+void registerMapping(const void* view, LiveMapping mapping) {
+  auto& live = registry();
+  const std::scoped_lock guard(live.lock);
+  live.mappings.insert_or_assign(reinterpret_cast<std::uintptr_t>(view), std::move(mapping));
+}
+
+void unregisterMapping(const void* view) {
+  auto& live = registry();
+  const std::scoped_lock guard(live.lock);
+  live.mappings.erase(reinterpret_cast<std::uintptr_t>(view));
+}
+
 }  // namespace
+
+std::optional<MappedSource> mappedSource(ByteSpan bytes) {
+  if (bytes.empty()) return std::nullopt;
+  auto& live = registry();
+  const std::scoped_lock guard(live.lock);
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  auto after = live.mappings.upper_bound(first);
+  if (after == live.mappings.begin()) return std::nullopt;
+  const auto& [begin, mapping] = *std::prev(after);
+  const std::uintptr_t offset = first - begin;
+  if (offset > mapping.size || bytes.size() > mapping.size - offset) return std::nullopt;
+  return MappedSource{mapping.fd, offset, mapping.path};
+}
 
 Result<SharedBytes> mapFile(const std::string& path) {
   const auto fd = openRegularFile(path);
@@ -69,10 +119,20 @@ Result<SharedBytes> mapFile(const std::string& path) {
     if (!bytes) return std::unexpected(bytes.error());
     return SharedBytes::own(std::move(*bytes));
   }
-  filesystem::closeFile(*fd);
   const auto size = static_cast<std::size_t>(length);
   fatal::watchMapping(view, size, path);
-  std::shared_ptr<const void> owner(view, [size](const void* mapped) {
+  int kept = -1;
+  if (kKeepDescriptor) {
+    kept = *fd;
+    registerMapping(view, {size, kept, path});
+  } else {
+    filesystem::closeFile(*fd);
+  }
+  std::shared_ptr<const void> owner(view, [size, kept](const void* mapped) {
+    if (kept >= 0) {
+      unregisterMapping(mapped);
+      filesystem::closeFile(kept);
+    }
     fatal::forgetMapping(mapped);
     unmap(mapped, size);
   });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/bytes.hpp"
@@ -11,5 +13,17 @@ namespace common {
 // SharedBytes referring to it goes. Empty files and files that cannot be mapped
 // are read whole instead. Errors read as those of readFile.
 Result<SharedBytes> mapFile(const std::string& path);
+
+// Where bytes inside a live mapping of mapFile come from, so that they can be
+// copied file to file without passing through the process: the mapped file's
+// descriptor (open while the mapping lives), the offset of the first byte and
+// the path it was opened as. Nothing for other bytes, and on systems without
+// such copies.
+struct MappedSource {
+  int fd = -1;
+  std::uint64_t offset = 0;
+  std::string path;
+};
+std::optional<MappedSource> mappedSource(ByteSpan bytes);
 
 }  // namespace common

@@ -15,10 +15,11 @@ namespace viv {
 using common::ByteVector;
 using common::SharedBytes;
 
-common::Result<File> Read(SharedBytes data) {
-  common::ByteReader reader(data.span());
-  if (reader.size() < 16) {
-    return common::failf("viv: file of {} bytes is too small for a header", reader.size());
+common::Result<std::vector<DirectoryEntry>> ReadDirectory(common::ByteSpan head,
+                                                          std::uint64_t size) {
+  common::ByteReader reader(head);
+  if (size < 16 || reader.size() < 16) {
+    return common::failf("viv: file of {} bytes is too small for a header", size);
   }
   const std::string_view magic = common::asText(*reader.bytes(4));
   if (magic != Magic)
@@ -30,25 +31,35 @@ common::Result<File> Read(SharedBytes data) {
   }
   (void)reader.skip(4);  // the data start, which the directory makes plain
 
-  File archive;
+  std::vector<DirectoryEntry> directory;
   for (std::int32_t i = 0; i < count; ++i) {
     const auto offset = reader.i32be();
     const auto length = reader.i32be();
     if (!offset || !length) return common::failf("viv: truncated directory entry {}", i);
     const auto name = reader.text(reader.remaining());
     if (!name) return common::failf("viv: unterminated name in directory entry {}", i);
-    auto entryData = *offset < 0 || *length < 0 ? std::nullopt
-                                                : data.slice(static_cast<std::size_t>(*offset),
-                                                             static_cast<std::size_t>(*length));
-    if (!entryData) {
+    if (*offset < 0 || *length < 0 || static_cast<std::uint64_t>(*offset) > size ||
+        static_cast<std::uint64_t>(*length) > size - static_cast<std::uint64_t>(*offset)) {
       return common::failf("viv: entry {} points outside the file (offset=0x{:X} length=0x{:X})",
                            common::quote(*name), *offset, *length);
     }
     // The first entry tells how many more can follow; later ones reuse the capacity.
-    if (i == 0) {
-      archive.Entries.reserve(std::min(static_cast<std::size_t>(count), reader.size() / 9));
-    }
-    archive.Entries.push_back({std::string(*name), std::move(*entryData)});
+    if (i == 0) directory.reserve(std::min(static_cast<std::size_t>(count), reader.size() / 9));
+    directory.push_back({std::string(*name), *offset, *length});
+  }
+  return directory;
+}
+
+common::Result<File> Read(SharedBytes data) {
+  auto directory = ReadDirectory(data.span(), data.size());
+  if (!directory) return std::unexpected(directory.error());
+  File archive;
+  archive.Entries.reserve(directory->size());
+  for (DirectoryEntry& entry : *directory) {
+    // ReadDirectory made sure that the range lies inside the data.
+    auto entryData =
+        *data.slice(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(entry.Length));
+    archive.Entries.push_back({std::move(entry.Name), std::move(entryData)});
   }
   return archive;
 }
@@ -101,7 +112,7 @@ bool File::Remove(std::string_view name) {
   return true;
 }
 
-common::Result<ByteVector> File::Bytes() const {
+common::Result<Layout> File::Canonical() const {
   // What Read would refuse is not written.
   if (Entries.size() > static_cast<std::size_t>(kMaxEntries)) {
     return common::failf("viv: archive of {} entries is too large (the format holds at most {})",
@@ -125,21 +136,29 @@ common::Result<ByteVector> File::Bytes() const {
   }
 
   // Header and directory first, then the data back to back in the same order.
-  common::ByteWriter out(static_cast<std::size_t>(total));
-  out.bytes(common::asBytes(Magic));
-  out.u32be(static_cast<std::uint32_t>(total));
-  out.u32be(static_cast<std::uint32_t>(Entries.size()));
-  out.u32be(static_cast<std::uint32_t>(dataStart));
+  common::ByteWriter head(static_cast<std::size_t>(dataStart));
+  head.bytes(common::asBytes(Magic));
+  head.u32be(static_cast<std::uint32_t>(total));
+  head.u32be(static_cast<std::uint32_t>(Entries.size()));
+  head.u32be(static_cast<std::uint32_t>(dataStart));
   std::uint64_t dataPosition = dataStart;
   for (const Entry& entry : Entries) {
-    out.u32be(static_cast<std::uint32_t>(dataPosition));
-    out.u32be(static_cast<std::uint32_t>(entry.Data.size()));
-    out.bytes(common::asBytes(entry.Name));
-    out.u8(0);
+    head.u32be(static_cast<std::uint32_t>(dataPosition));
+    head.u32be(static_cast<std::uint32_t>(entry.Data.size()));
+    head.bytes(common::asBytes(entry.Name));
+    head.u8(0);
     dataPosition += entry.Data.size();
   }
-  for (const Entry& entry : Entries) out.bytes(entry.Data.span());
-  return out.take();
+  Layout layout;
+  layout.append(SharedBytes::own(head.take()));
+  for (const Entry& entry : Entries) layout.append(entry.Data);
+  return layout;
+}
+
+common::Result<ByteVector> File::Bytes() const {
+  auto layout = Canonical();
+  if (!layout) return std::unexpected(layout.error());
+  return layout->join();
 }
 
 }  // namespace viv

@@ -8,6 +8,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "viv/layout.hpp"
 
 namespace viv {
 
@@ -29,8 +30,23 @@ struct File {
   bool Add(std::string_view name, common::SharedBytes data);
   bool Remove(std::string_view name);
   // The canonical layout: header, directory, then the data back to back.
+  common::Result<Layout> Canonical() const;
+  // The canonical layout in one buffer.
   common::Result<common::ByteVector> Bytes() const;
 };
+
+// One directory entry as stored.
+struct DirectoryEntry {
+  std::string Name;
+  std::int32_t Offset = 0;
+  std::int32_t Length = 0;
+};
+
+// The directory of an archive of size bytes whose first bytes are head, with
+// every check Read makes on it (an entry's range must lie inside the size);
+// head may stop anywhere after the directory.
+common::Result<std::vector<DirectoryEntry>> ReadDirectory(common::ByteSpan head,
+                                                          std::uint64_t size);
 
 // Entries refer into the given bytes; a borrowed buffer must outlive the archive.
 common::Result<File> Read(common::SharedBytes data);

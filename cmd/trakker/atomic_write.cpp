@@ -6,6 +6,7 @@
 #include "common/fatal_signals.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
+#include "common/mapped_file.hpp"
 
 namespace trakker {
 
@@ -26,6 +27,12 @@ SplitPath splitPath(const std::string& path) {
 #endif
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The failures of a file-to-file copy that only say it cannot be done here.
+bool cannotCopy(int error) {
+  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP ||
+         error == EBADF || error == EPERM || error == ETXTBSY;
 }
 
 std::string randomTemporaryName(const SplitPath& target) {
@@ -62,8 +69,14 @@ class TemporaryFile {
     return createNamed([](const std::string& candidate) { return fs::createExclusive(candidate); });
   }
 
+  // Bytes of a mapped file are copied file to file where the system can.
   common::Status write(common::ByteSpan data) {
     std::size_t done = 0;
+    if (const auto source = common::mappedSource(data)) {
+      auto copied = copy(*source, data.size());
+      if (!copied) return std::unexpected(copied.error());
+      done = *copied;
+    }
     while (done < data.size()) {
       const long long n = fs::writeSome(fd_, data.data() + done, data.size() - done);
       if (n < 0) {
@@ -102,6 +115,25 @@ class TemporaryFile {
   }
 
  private:
+  // Bytes copied from the mapped file, fewer than size (even none) when the
+  // system cannot copy between these two files and the rest must be written.
+  common::Result<std::size_t> copy(const common::MappedSource& source, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      const long long n = fs::copySome(source.fd, source.offset + done, fd_, size - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      // A mapped file that ends early was shortened since it was mapped.
+      if (n == 0) return common::failf("{}: file changed while it was being read", source.path);
+      if (errno == EINTR) continue;
+      if (cannotCopy(errno)) break;
+      return std::unexpected(common::pathError("write", shownPath(), errno));
+    }
+    return done;
+  }
+
   // Makes a new name with make(candidate) until one is free: make gives the
   // file's descriptor, or -1 with errno set.
   template <typename Make>
@@ -134,11 +166,17 @@ class TemporaryFile {
 
 }  // namespace
 
-common::Status writeFileAtomic(const std::string& path, common::ByteSpan data) {
+common::Status writeFileAtomic(const std::string& path, std::span<const common::ByteSpan> pieces) {
   TemporaryFile temporary(splitPath(path));
   if (auto created = temporary.create(); !created) return created;
-  if (auto written = temporary.write(data); !written) return written;
+  for (const common::ByteSpan piece : pieces) {
+    if (auto written = temporary.write(piece); !written) return written;
+  }
   return temporary.replace(path, fs::permissionBits(path).value_or(0644));
+}
+
+common::Status writeFileAtomic(const std::string& path, common::ByteSpan data) {
+  return writeFileAtomic(path, std::span<const common::ByteSpan>(&data, 1));
 }
 
 }  // namespace trakker

@@ -23,9 +23,9 @@ common::Status writeJSON(std::string_view document) {
 }
 
 common::Status writeArchive(const viv::File& archive, const std::string& path) {
-  const auto bytes = archive.Bytes();
-  if (!bytes) return std::unexpected(bytes.error());
-  return writeFileAtomic(path, *bytes);
+  const auto layout = archive.Canonical();
+  if (!layout) return std::unexpected(layout.error());
+  return writeFileAtomic(path, layout->spans());
 }
 
 }  // namespace trakker

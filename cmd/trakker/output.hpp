@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ inline common::Status writeStdout(std::string_view text) {
 common::Status writeJSON(std::string_view document);
 // Replaces path with data through a temporary file in the same folder.
 common::Status writeFileAtomic(const std::string& path, common::ByteSpan data);
+// The same with the data given as consecutive pieces.
+common::Status writeFileAtomic(const std::string& path, std::span<const common::ByteSpan> pieces);
 inline common::Status writeFileAtomic(const std::string& path, std::string_view text) {
   return writeFileAtomic(path, common::asBytes(text));
 }
