@@ -1,8 +1,7 @@
 // The manifest ".zelkresource.json": written with the fields in record order
 // and optional members left out, read with keys in any order and letter case.
-#include <nlohmann/json.hpp>
 
-#include "common/base64.hpp"
+#include "common/json_members.hpp"
 #include "common/json_writer.hpp"
 #include "common/utf8.hpp"
 #include "resources/project.hpp"
@@ -60,69 +59,14 @@ void writeFixup(common::JsonWriter& writer, const fixup& f) {
   writer.endObject();
 }
 
-using Json = nlohmann::json;
-
-// The member of an object whose key equals name without regard to case; the
-// last one when several do.
-const Json* member(const Json& object, std::string_view name) {
-  const Json* found = nullptr;
-  for (const auto& [key, value] : object.items()) {
-    if (common::equalFold(key, name)) found = &value;
-  }
-  return found;
-}
-
-common::Result<std::int64_t> integerMember(const Json& object, std::string_view name) {
-  const Json* value = member(object, name);
-  if (value == nullptr) return 0;
-  if (value->is_number_integer() && value->is_number_unsigned()) {
-    if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-      return common::failf("{} is out of range", name);
-    }
-    return static_cast<std::int64_t>(value->get<std::uint64_t>());
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return common::failf("{} must be an integer", name);
-}
-
-common::Result<std::string> textMember(const Json& object, std::string_view name) {
-  const Json* value = member(object, name);
-  if (value == nullptr) return std::string();
-  if (!value->is_string()) return common::failf("{} must be a string", name);
-  return value->get<std::string>();
-}
-
-common::Result<bool> booleanMember(const Json& object, std::string_view name) {
-  const Json* value = member(object, name);
-  if (value == nullptr) return false;
-  if (!value->is_boolean()) return common::failf("{} must be true or false", name);
-  return value->get<bool>();
-}
-
-common::Result<common::ByteVector> bytesMember(const Json& object, std::string_view name) {
-  auto text = textMember(object, name);
-  if (!text) return std::unexpected(text.error());
-  auto bytes = common::decodeBase64(*text);
-  if (!bytes) return std::unexpected(common::wrap(name, bytes.error()));
-  return bytes;
-}
-
-// Collects the first error of a series of reads.
-class Reader {
- public:
-  template <typename T>
-  void read(T& field, common::Result<T> value) {
-    if (!value) {
-      if (!error_) error_ = value.error();
-      return;
-    }
-    field = std::move(*value);
-  }
-  const std::optional<common::Error>& error() const { return error_; }
-
- private:
-  std::optional<common::Error> error_;
-};
+using common::json::booleanMember;
+using common::json::bytesMember;
+using common::json::integerMember;
+using common::json::Json;
+using common::json::listMember;
+using common::json::member;
+using common::json::Reader;
+using common::json::textMember;
 
 common::Result<section> readSection(const Json& object) {
   if (!object.is_object()) return common::fail("a section must be an object");
@@ -159,21 +103,6 @@ common::Result<fixup> readFixup(const Json& object) {
   return f;
 }
 
-template <typename T, typename ReadOne>
-common::Result<std::vector<T>> listMember(const Json& object, std::string_view name,
-                                          ReadOne readOne) {
-  const Json* list = member(object, name);
-  std::vector<T> items;
-  if (list == nullptr || list->is_null()) return items;
-  if (!list->is_array()) return common::failf("{} must be an array", name);
-  for (const Json& element : *list) {
-    auto item = readOne(element);
-    if (!item) return std::unexpected(common::wrap(name, item.error()));
-    items.push_back(std::move(*item));
-  }
-  return items;
-}
-
 }  // namespace
 
 std::string manifestJSON(const project& manifest) {
@@ -208,12 +137,9 @@ std::string manifestJSON(const project& manifest) {
 }
 
 common::Result<project> readManifest(common::ByteSpan json) {
-  Json document;
-  try {
-    document = Json::parse(json.begin(), json.end());
-  } catch (const Json::exception& failure) {
-    return common::failf("invalid JSON: {}", failure.what());
-  }
+  auto parsed = common::json::parse(json);
+  if (!parsed) return std::unexpected(parsed.error());
+  const Json& document = *parsed;
   if (!document.is_object()) return common::fail("the manifest must be a JSON object");
   project manifest;
   Reader reader;

@@ -29,10 +29,6 @@ common::Result<exportedFedata> newExportedFedata(const target& record) {
   return exported;
 }
 
-std::string entryWord(std::size_t count) {
-  return count == 1 ? "entry" : "entries";
-}
-
 bool sameEntryName(std::string_view left, std::string_view right) {
   return common::equalFold(left, right) ||
          common::equalFold(carviv::baseName(left), carviv::baseName(right));

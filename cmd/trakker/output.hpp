@@ -28,6 +28,11 @@ inline common::Status writeFileAtomic(const std::string& path, std::string_view 
   return writeFileAtomic(path, common::asBytes(text));
 }
 
+// "entry" for one, "entries" for any other count.
+inline std::string entryWord(std::size_t count) {
+  return count == 1 ? "entry" : "entries";
+}
+
 // Serialises the archive and replaces the file at path with it.
 common::Status writeArchive(const viv::File& archive, const std::string& path);
 

@@ -6,6 +6,8 @@
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
+#include "cmd/trakker/validation.hpp"
+#include "cmd/trakker/viv_directory.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
 #include "common/json_writer.hpp"
@@ -30,10 +32,12 @@ constexpr const char* kArchiveOutputHelp =
 common::Status vivList(const Words& args) {
   FlagSet flags("viv ls");
   const bool& json = flags.boolean("json", false, "write the directory as JSON");
+  const validationFlags validation = addValidationFlags(flags);
   const auto positional = parseWords(flags, args, 1, 1, "usage: trakker viv ls [-json] INPUT.VIV");
   if (!positional) return std::unexpected(positional.error());
   const auto archive = openArchive((*positional)[0], "");
   if (!archive) return std::unexpected(archive.error());
+  if (auto valid = validation.check(*archive); !valid) return valid;
 
   if (json) {
     common::JsonWriter writer;
@@ -63,6 +67,7 @@ common::Status vivList(const Words& args) {
 common::Status vivRead(const Words& args) {
   FlagSet flags("viv read");
   const std::string& output = flags.text("o", "", "write the entry to this file instead of stdout");
+  const validationFlags validation = addValidationFlags(flags);
   const auto positional =
       parseWords(flags, args, 2, 2, "usage: trakker viv read INPUT.VIV ENTRY [-o FILE]");
   if (!positional) return std::unexpected(positional.error());
@@ -70,6 +75,7 @@ common::Status vivRead(const Words& args) {
   const std::string& entryName = (*positional)[1];
   const auto archive = openArchive(input, output);
   if (!archive) return std::unexpected(archive.error());
+  if (auto valid = validation.check(*archive); !valid) return valid;
   const auto index = archive->Find(entryName);
   if (!index) return common::failf("entry {} not found in {}", common::quote(entryName), input);
   const common::SharedBytes& data = archive->Entries[*index].Data;
@@ -82,6 +88,7 @@ common::Status vivWrite(const Words& args, bool add) {
   const std::string command = add ? "viv add" : "viv replace";
   FlagSet flags(command);
   const std::string& output = flags.text("o", "", kArchiveOutputHelp);
+  const validationFlags validation = addValidationFlags(flags);
   const auto positional =
       parseWords(flags, args, 3, 3,
                  fmt::format("usage: trakker {} INPUT.VIV ENTRY FILE [-o OUTPUT.VIV]", command));
@@ -102,6 +109,7 @@ common::Status vivWrite(const Words& args, bool add) {
   if (!add && !archive->Set(entryName, data)) {
     return common::failf("entry {} not found in {}", common::quote(entryName), input);
   }
+  if (auto valid = validation.check(*archive); !valid) return valid;
   if (auto written = writeArchive(*archive, target); !written) return written;
   return writeStdout(fmt::format("{} {} ({} bytes) in {}\n", add ? "added" : "replaced", entryName,
                                  length, target));
@@ -110,6 +118,7 @@ common::Status vivWrite(const Words& args, bool add) {
 common::Status vivRemove(const Words& args) {
   FlagSet flags("viv rm");
   const std::string& output = flags.text("o", "", kArchiveOutputHelp);
+  const validationFlags validation = addValidationFlags(flags);
   const auto positional =
       parseWords(flags, args, 2, 2, "usage: trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]");
   if (!positional) return std::unexpected(positional.error());
@@ -121,6 +130,7 @@ common::Status vivRemove(const Words& args) {
   if (!archive->Remove(entryName)) {
     return common::failf("entry {} not found in {}", common::quote(entryName), input);
   }
+  if (auto valid = validation.check(*archive); !valid) return valid;
   if (auto written = writeArchive(*archive, target); !written) return written;
   return writeStdout(fmt::format("removed {} from {}\n", entryName, target));
 }
@@ -131,9 +141,9 @@ common::Status vivCommand(const Words& args) {
   static constexpr Subcommand kCommands[] = {
       {"ls", vivList},
       {"read", vivRead},
-      {"extract", [](const Words&) { return notAvailable("viv extract"); }},
-      {"pack", [](const Words&) { return notAvailable("viv pack"); }},
-      {"validate", [](const Words&) { return notAvailable("viv validate"); }},
+      {"extract", vivExtract},
+      {"pack", vivPack},
+      {"validate", vivValidate},
       {"replace", [](const Words& rest) { return vivWrite(rest, false); }},
       {"add", [](const Words& rest) { return vivWrite(rest, true); }},
       {"rm", vivRemove},

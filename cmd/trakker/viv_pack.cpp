@@ -1,0 +1,312 @@
+// viv pack: a folder back into an archive, in the layout the extraction
+// manifest recorded whenever the entries still fit it.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/output.hpp"
+#include "cmd/trakker/resource_commands.hpp"
+#include "cmd/trakker/viv_directory.hpp"
+#include "common/file_io.hpp"
+#include "common/file_system.hpp"
+#include "common/path_text.hpp"
+#include "common/quote.hpp"
+#include "common/utf8.hpp"
+#include "resources/project.hpp"
+
+namespace trakker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names that Windows gives to devices in every folder, with or without an
+// extension.
+bool windowsDeviceName(std::string_view file) {
+  const std::string stem = common::asciiLower(file.substr(0, file.find('.')));
+  static constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  if (std::ranges::find(kDevices, stem) != std::end(kDevices)) return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+// A plain name of a file right inside the folder.
+bool plainLocalName(std::string_view file) {
+  if (file.empty() || file == "." || file == ".." || file.find_first_of("/\\") != file.npos) {
+    return false;
+  }
+#ifdef _WIN32
+  if (file.find(':') != file.npos || windowsDeviceName(file)) return false;
+#else
+  (void)windowsDeviceName;
+#endif
+  return true;
+}
+
+std::string absoluteClean(const std::string& path, std::error_code& error) {
+  fs::path absolute = fs::absolute(common::toPath(path), error).lexically_normal();
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return common::fromPath(absolute);
+}
+
+std::string joinPath(const std::string& folder, std::string_view name) {
+  return common::fromPath(common::toPath(folder) / common::toPath(std::string(name)));
+}
+
+bool samePath(const std::string& left, const std::string& right) {
+  return left == right || common::filesystem::sameFile(left, right);
+}
+
+struct Collected {
+  std::string relative;
+  common::SharedBytes bytes;
+};
+
+class Walk {
+ public:
+  Walk(const std::string& directory, const std::string& output, bool sub)
+      : directory_(directory), output_(output), sub_(sub) {}
+
+  common::Status folder(const fs::path& path, const std::string& relative) {
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    fs::directory_iterator it(path, error);
+    if (error) {
+      return std::unexpected(common::fileSystemError("open", common::fromPath(path), error));
+    }
+    for (; it != fs::directory_iterator(); it.increment(error)) entries.push_back(*it);
+    if (error) {
+      return std::unexpected(common::fileSystemError("readdir", common::fromPath(path), error));
+    }
+    std::ranges::sort(entries, {}, [](const fs::directory_entry& entry) {
+      return common::fromPath(entry.path().filename());
+    });
+    for (const fs::directory_entry& entry : entries) {
+      const std::string name = common::fromPath(entry.path().filename());
+      const std::string child = relative.empty() ? name : relative + kSeparator + name;
+      if (auto visited = visit(entry, child); !visited) return visited;
+    }
+    return {};
+  }
+
+  std::vector<Collected>& found() { return found_; }
+
+ private:
+#ifdef _WIN32
+  static constexpr char kSeparator = '\\';
+#else
+  static constexpr char kSeparator = '/';
+#endif
+
+  common::Status visit(const fs::directory_entry& entry, const std::string& relative) {
+    const std::string path = common::fromPath(entry.path());
+    std::error_code error;
+    const fs::file_status status = entry.symlink_status(error);
+    if (error) return std::unexpected(common::fileSystemError("lstat", path, error));
+    if (fs::is_directory(status)) return folderEntry(entry.path(), path, relative);
+    if (relative == kVivManifestName || samePath(path, output_)) return {};
+    if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
+    auto bytes = common::readFile(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    found_.push_back({relative, common::SharedBytes::own(std::move(*bytes))});
+    return {};
+  }
+
+  common::Status folderEntry(const fs::path& folderPath, const std::string& path,
+                             const std::string& relative) {
+    const std::string format = resourceFormat(common::fromPath(folderPath.filename()));
+    if (!resources::Supported(format)) return folder(folderPath, relative);
+    if (!sub_) {
+      std::error_code error;
+      const auto project =
+          fs::symlink_status(folderPath / std::string(resources::kManifestName), error);
+      if (!fs::exists(project)) return folder(folderPath, relative);
+      return common::failf("{} is an extracted resource; use --sub to rebuild it", path);
+    }
+    auto packed = packResourceDirectory(format, path, "");
+    if (!packed) return std::unexpected(common::wrap(path, packed.error()));
+    found_.push_back({relative, common::SharedBytes::own(std::move(*packed))});
+    return {};
+  }
+
+  const std::string& directory_;
+  const std::string& output_;
+  bool sub_;
+  std::vector<Collected> found_;
+};
+
+// The bytes of the layout from offset on equal range's first bytes, so far as
+// the layout reaches; what lies beyond the layout's end is appended.
+bool placeRange(viv::Layout& layout, std::uint64_t offset, const common::SharedBytes& range) {
+  if (offset > layout.size()) return false;
+  const auto overlap =
+      static_cast<std::size_t>(std::min<std::uint64_t>(range.size(), layout.size() - offset));
+  if (!layout.holds(offset, range.span().first(overlap))) return false;
+  layout.append(*range.slice(overlap, range.size() - overlap));
+  return true;
+}
+
+// Whether the layout's own directory describes the archive's entries. The
+// directory is read from the first piece when it lies there, from a copy of
+// the whole layout otherwise.
+bool describes(const viv::Layout& layout, const viv::File& archive) {
+  const auto spans = layout.spans();
+  const common::ByteSpan head = spans.empty() ? common::ByteSpan() : spans.front();
+  auto directory = viv::ReadDirectory(head, layout.size());
+  common::ByteVector whole;
+  if (!directory) {
+    whole = layout.join();
+    directory = viv::ReadDirectory(whole, whole.size());
+  }
+  if (!directory || directory->size() != archive.Entries.size()) return false;
+  for (std::size_t i = 0; i < directory->size(); ++i) {
+    const viv::DirectoryEntry& stored = (*directory)[i];
+    const viv::Entry& entry = archive.Entries[i];
+    if (stored.Name != entry.Name || static_cast<std::size_t>(stored.Length) != entry.Data.size() ||
+        !layout.holds(static_cast<std::uint64_t>(stored.Offset), entry.Data.span())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+common::Result<std::optional<vivManifest>> readVivManifest(const std::string& directory) {
+  const std::string path = joinPath(directory, kVivManifestName);
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(common::toPath(path), error);
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
+  if (error) return std::unexpected(common::fileSystemError("lstat", path, error));
+  if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
+  auto text = common::readFile(path);
+  if (!text) return std::unexpected(text.error());
+  auto manifest = parseVivManifest(*text);
+  if (!manifest) return std::unexpected(common::wrap(path, manifest.error()));
+  if (manifest->Version != 1) {
+    return common::failf("{}: unsupported manifest version {}", path, manifest->Version);
+  }
+  std::vector<std::string> files;
+  for (const vivManifestEntry& entry : manifest->Entries) {
+    const std::string lower = common::toLower(entry.File);
+    if (!plainLocalName(entry.File) || lower == kVivManifestName ||
+        std::ranges::find(files, lower) != files.end()) {
+      return common::failf("{}: invalid or duplicate entry file {}", path,
+                           common::quote(entry.File));
+    }
+    files.push_back(lower);
+  }
+  return manifest;
+}
+
+common::Result<viv::File> collectVivEntries(const std::string& directory, const std::string& output,
+                                            const std::optional<vivManifest>& manifest, bool sub) {
+  Walk walk(directory, output, sub);
+  if (auto walked = walk.folder(common::toPath(directory), ""); !walked) {
+    return std::unexpected(walked.error());
+  }
+  std::vector<Collected>& found = walk.found();
+  std::vector<bool> taken(found.size(), false);
+  viv::File archive;
+  if (manifest) {
+    for (const vivManifestEntry& entry : manifest->Entries) {
+      if (samePath(joinPath(directory, entry.File), output)) {
+        return common::failf("output archive would overwrite entry file {}",
+                             common::quote(entry.File));
+      }
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        if (taken[i] || found[i].relative != entry.File) continue;
+        archive.Entries.push_back({entry.name(), found[i].bytes});
+        taken[i] = true;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (taken[i]) continue;
+    std::string name = found[i].relative;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    archive.Entries.push_back({std::move(name), found[i].bytes});
+  }
+  return archive;
+}
+
+std::optional<viv::Layout> restoreVivLayout(const std::optional<vivManifest>& manifest,
+                                            const viv::File& archive) {
+  if (!manifest || manifest->Entries.size() != archive.Entries.size()) return std::nullopt;
+  struct Range {
+    std::int64_t offset;
+    common::SharedBytes bytes;
+  };
+  std::vector<Range> ranges;
+  for (const vivGap& gap : manifest->Gaps) {
+    ranges.push_back({gap.Offset, common::SharedBytes::borrow(gap.Data)});
+  }
+  for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
+    const vivManifestEntry& recorded = manifest->Entries[i];
+    const viv::Entry& entry = archive.Entries[i];
+    if (entry.Name != recorded.name() || recorded.Size < 0 ||
+        static_cast<std::uint64_t>(recorded.Size) != entry.Data.size() || recorded.Offset < 0) {
+      return std::nullopt;
+    }
+    ranges.push_back({recorded.Offset, entry.Data});
+  }
+  std::ranges::stable_sort(ranges, {}, &Range::offset);
+
+  viv::Layout layout;
+  for (const Range& range : ranges) {
+    if (range.offset < 0 ||
+        !placeRange(layout, static_cast<std::uint64_t>(range.offset), range.bytes)) {
+      return std::nullopt;
+    }
+  }
+  if (!describes(layout, archive)) return std::nullopt;
+  return layout;
+}
+
+common::Status vivPack(const Words& args) {
+  FlagSet flags("viv pack");
+  const std::string& outputFlag =
+      flags.text("o", "", "output archive (default: DIR.viv next to the input directory)");
+  const bool& sub = flags.boolean(
+      "sub", false, "pack supported resource subdirectories before assembling the VIV");
+  const validationFlags validation = addValidationFlags(flags);
+  const auto positional = parseWords(flags, args, 1, 1,
+                                     "usage: trakker viv pack DIR [-o OUTPUT.VIV] [--sub] "
+                                     "[--validate car] [--max-texture-size N]");
+  if (!positional) return std::unexpected(positional.error());
+  if (auto options = validation.checkOptions(); !options) return options;
+
+  std::error_code error;
+  const std::string directory = absoluteClean((*positional)[0], error);
+  if (error) return std::unexpected(common::fileSystemError("abs", (*positional)[0], error));
+  const fs::file_status status = fs::status(common::toPath(directory), error);
+  if (error) return std::unexpected(common::fileSystemError("stat", directory, error));
+  if (!fs::is_directory(status)) return common::failf("{} is not a directory", directory);
+  const std::string output =
+      absoluteClean(outputFlag.empty() ? directory + ".viv" : outputFlag, error);
+  if (error) return std::unexpected(common::fileSystemError("abs", outputFlag, error));
+  if (output == joinPath(directory, kVivManifestName)) {
+    return common::failf("output archive would overwrite {}", kVivManifestName);
+  }
+
+  const auto manifest = readVivManifest(directory);
+  if (!manifest) return std::unexpected(manifest.error());
+  const auto archive = collectVivEntries(directory, output, *manifest, sub);
+  if (!archive) return std::unexpected(archive.error());
+  if (auto valid = validation.check(*archive); !valid) return valid;
+
+  auto layout = restoreVivLayout(*manifest, *archive);
+  if (!layout) {
+    auto canonical = archive->Canonical();
+    if (!canonical) return std::unexpected(canonical.error());
+    layout = std::move(*canonical);
+  }
+  if (auto written = writeFileAtomic(output, layout->spans()); !written) return written;
+  return writeStdout(fmt::format("packed {} {} into {} ({} bytes)\n", archive->Entries.size(),
+                                 entryWord(archive->Entries.size()), output, layout->size()));
+}
+
+}  // namespace trakker

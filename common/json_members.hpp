@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+
+// Reading the program's own JSON files into records: keys in any order and of
+// any letter case, unknown keys ignored, an absent member left at zero.
+namespace common::json {
+
+using Json = nlohmann::json;
+
+// The document, or "invalid JSON: ..." with the parser's reason.
+Result<Json> parse(ByteSpan text);
+
+// The member of an object whose key equals name without regard to case; the
+// last one when several do.
+const Json* member(const Json& object, std::string_view name);
+
+Result<std::int64_t> integerMember(const Json& object, std::string_view name);
+Result<std::string> textMember(const Json& object, std::string_view name);
+Result<bool> booleanMember(const Json& object, std::string_view name);
+// A Base64 text member.
+Result<ByteVector> bytesMember(const Json& object, std::string_view name);
+
+// Collects the first error of a series of reads.
+class Reader {
+ public:
+  template <typename T>
+  void read(T& field, Result<T> value) {
+    if (!value) {
+      if (!error_) error_ = value.error();
+      return;
+    }
+    field = std::move(*value);
+  }
+  const std::optional<Error>& error() const { return error_; }
+
+ private:
+  std::optional<Error> error_;
+};
+
+// An array member read element by element; null or absent gives no elements.
+template <typename T, typename ReadOne>
+Result<std::vector<T>> listMember(const Json& object, std::string_view name, ReadOne readOne) {
+  const Json* list = member(object, name);
+  std::vector<T> items;
+  if (list == nullptr || list->is_null()) return items;
+  if (!list->is_array()) return failf("{} must be an array", name);
+  for (const Json& element : *list) {
+    auto item = readOne(element);
+    if (!item) return std::unexpected(wrap(name, item.error()));
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+}  // namespace common::json
