@@ -13,19 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-// A CRDl table with curves at 400 and 912 (pointers 0 and 1) and bytes that no
-// field names everywhere else, laid out by hand.
-std::string curveTable() {
-  std::string table(1500, '\0');
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i * 13 + 5);
-  table.replace(0, 4, "CRDl");
-  table.replace(4, 2, le16(2));
-  for (std::size_t i = 0; i < 16; ++i) table.replace(296 + 4 * i, 4, le32(0));
-  table.replace(296, 4, le32(400 - 296));
-  table.replace(300, 4, le32(912 - 300));
-  return table;
-}
-
 RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
   return runTrakker(args, {}, dir.path());
 }

@@ -202,4 +202,15 @@ void writeCarArchive(const std::filesystem::path& folder,
   writeText(folder / "car.viv", makeArchive(entries));
 }
 
+std::string curveTable() {
+  std::string table(1500, '\0');
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i * 13 + 5);
+  table.replace(0, 4, "CRDl");
+  table.replace(4, 2, le16(2));
+  for (std::size_t i = 0; i < 16; ++i) table.replace(296 + 4 * i, 4, le32(0));
+  table.replace(296, 4, le32(400 - 296));
+  table.replace(300, 4, le32(912 - 300));
+  return table;
+}
+
 }  // namespace testing_support

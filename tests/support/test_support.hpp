@@ -40,6 +40,10 @@ void writeText(const std::filesystem::path& path, std::string_view bytes);
 // A BIGF archive in the canonical layout, built independently of the code under test.
 std::string makeArchive(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// A CRDl engine curve table with curves at 400 and 912 (pointers 0 and 1) and
+// bytes that no field names everywhere else, laid out by hand.
+std::string curveTable();
+
 // Big-endian and little-endian words for hand-made fixtures.
 std::string be32(std::uint32_t value);
 std::string le16(std::uint16_t value);
