@@ -18,7 +18,8 @@ constexpr std::size_t kTextCountOffset = 958;
 constexpr std::size_t kOffsetTable = 960;
 // The first byte behind the table of 41 offsets.
 constexpr std::size_t kTextsStart = kOffsetTable + 4 * fedata::kTextCount;
-// The high byte of the last offset: the game reads an empty text there.
+// The high byte of the last offset, zero for any offset below 16 MiB: an
+// offset pointing here names an empty text.
 constexpr std::size_t kTableLastByte = kTextsStart - 1;
 
 bool soundText(common::ByteSpan data, std::size_t index) {
@@ -27,7 +28,8 @@ bool soundText(common::ByteSpan data, std::size_t index) {
   const std::size_t offset = common::readLittleEndian32(data, entry);
   if (offset == kTableLastByte) return data[offset] == 0;
   if (offset < kTextsStart || offset >= data.size()) return false;
-  return std::ranges::find(data.subspan(offset), std::uint8_t{0}) != data.end();
+  const common::ByteSpan text = data.subspan(offset);
+  return std::ranges::find(text, std::uint8_t{0}) != text.end();
 }
 
 }  // namespace
