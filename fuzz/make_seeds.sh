@@ -8,7 +8,7 @@ out=$2
 
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
-  sections resource_manifest resource_project; do
+  sections resource_manifest resource_project validation_check; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -43,7 +43,7 @@ run viv add "$archives/names" CAR.FCE "$work/carp.txt"
 run viv add "$archives/names" data/FEDATA.SWE "$records/template"
 run viv add "$archives/names" FEDATA.XYZ "$records/unknown_codes"
 run viv add "$archives/names" "fedata.ſpa" "$records/filled"
-for target in viv_archive car_record; do cp "$archives"/* "$out/$target/"; done
+for target in viv_archive car_record validation_check; do cp "$archives"/* "$out/$target/"; done
 
 # JSON of fedata export, as an object and as an array, and written by hand.
 imports=$out/fedata_import
@@ -108,3 +108,11 @@ printf '\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\040\050abcdefgh' >"$out/tga/true_colour
 printf '\0\0\2\0\0\0\0\0\0\0\0\0\1\0\2\0\030\0abcdef' >"$out/tga/bottom_up"
 printf '\0\1\1\0\0\2\0\040\0\0\0\0\2\0\1\0\010\040BGRABGRA\0\1' >"$out/tga/indexed"
 printf '\0\0\012\0\0\0\0\0\0\0\0\0\4\0\1\0\040\050\203BGRA' >"$out/tga/run"
+
+# A helicopter for the car profile: a model that is no model, a texture and a
+# curve table.
+helicopter=$out/validation_check/helicopter
+cp "$archives/empty" "$helicopter"
+run viv add "$helicopter" hel.fce "$work/carp.txt"
+run viv add "$helicopter" HEL00.TGA "$out/tga/true_colour"
+run viv add "$helicopter" engine.ctb "$table"
