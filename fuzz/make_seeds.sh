@@ -8,7 +8,7 @@ out=$2
 
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
-  sections resource_manifest resource_project validation_check; do
+  sections resource_manifest resource_project validation_check viv_layout viv_manifest; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -43,7 +43,7 @@ run viv add "$archives/names" CAR.FCE "$work/carp.txt"
 run viv add "$archives/names" data/FEDATA.SWE "$records/template"
 run viv add "$archives/names" FEDATA.XYZ "$records/unknown_codes"
 run viv add "$archives/names" "fedata.ſpa" "$records/filled"
-for target in viv_archive car_record validation_check; do cp "$archives"/* "$out/$target/"; done
+for target in viv_archive car_record validation_check viv_layout; do cp "$archives"/* "$out/$target/"; done
 
 # JSON of fedata export, as an object and as an array, and written by hand.
 imports=$out/fedata_import
@@ -116,3 +116,11 @@ cp "$archives/empty" "$helicopter"
 run viv add "$helicopter" hel.fce "$work/carp.txt"
 run viv add "$helicopter" HEL00.TGA "$out/tga/true_colour"
 run viv add "$helicopter" engine.ctb "$table"
+
+# Extraction manifests: of the car archive (gaps, odd names) and of one with
+# a hand-made layout.
+run viv extract "$archives/car" -o "$work/car.d"
+cp "$work/car.d/.trakker.json" "$out/viv_manifest/car.json"
+run viv extract "$archives/names" -o "$work/names.d"
+cp "$work/names.d/.trakker.json" "$out/viv_manifest/names.json"
+printf '{"version":1,"entries":[{"name":"a","raw_name":"/w==","file":"a","offset":40,"size":2}],"gaps":[{"offset":0,"data":"QklHRg=="}]}' >"$out/viv_manifest/raw.json"

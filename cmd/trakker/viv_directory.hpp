@@ -36,7 +36,8 @@ struct vivManifestEntry {
 // A byte range of the archive that no entry covers.
 struct vivGap {
   std::int64_t Offset = 0;
-  common::ByteVector Data;
+  // Shared, so that a layout made from the manifest outlives any copy of it.
+  common::SharedBytes Data;
 };
 
 struct vivManifest {

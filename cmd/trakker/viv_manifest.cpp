@@ -16,7 +16,8 @@ namespace {
 void addGap(vivManifest& manifest, common::ByteSpan data, std::uint64_t from, std::uint64_t to) {
   const common::ByteSpan bytes =
       data.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-  manifest.Gaps.push_back({static_cast<std::int64_t>(from), {bytes.begin(), bytes.end()}});
+  manifest.Gaps.push_back(
+      {static_cast<std::int64_t>(from), common::SharedBytes::own({bytes.begin(), bytes.end()})});
 }
 
 common::Result<vivManifestEntry> readEntry(const json::Json& object) {
@@ -41,8 +42,10 @@ common::Result<vivGap> readGap(const json::Json& object) {
   vivGap gap;
   json::Reader reader;
   reader.read(gap.Offset, json::integerMember(object, "offset"));
-  reader.read(gap.Data, json::bytesMember(object, "data"));
+  common::ByteVector bytes;
+  reader.read(bytes, json::bytesMember(object, "data"));
   if (reader.error()) return std::unexpected(*reader.error());
+  gap.Data = common::SharedBytes::own(std::move(bytes));
   return gap;
 }
 
@@ -110,7 +113,7 @@ std::string vivManifestJSON(const vivManifest& manifest) {
       writer.key("offset");
       writer.number(gap.Offset);
       writer.key("data");
-      writer.bytes(gap.Data);
+      writer.bytes(gap.Data.span());
       writer.endObject();
     }
     writer.endArray();

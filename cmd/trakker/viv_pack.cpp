@@ -242,7 +242,7 @@ std::optional<viv::Layout> restoreVivLayout(const std::optional<vivManifest>& ma
   };
   std::vector<Range> ranges;
   for (const vivGap& gap : manifest->Gaps) {
-    ranges.push_back({gap.Offset, common::SharedBytes::borrow(gap.Data)});
+    ranges.push_back({gap.Offset, gap.Data});
   }
   for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
     const vivManifestEntry& recorded = manifest->Entries[i];
