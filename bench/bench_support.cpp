@@ -58,6 +58,10 @@ common::ByteVector syntheticFedata(unsigned serial) {
 int runTrakkerQuietly(const std::vector<std::string>& args, long* maxResidentKiB) {
   std::vector<std::string> words{TRAKKER_BINARY};
   words.insert(words.end(), args.begin(), args.end());
+  return runQuietly(words, maxResidentKiB);
+}
+
+int runQuietly(std::vector<std::string> words, long* maxResidentKiB) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -66,8 +70,8 @@ int runTrakkerQuietly(const std::vector<std::string>& args, long* maxResidentKiB
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("cannot start trakker");
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("cannot start " + words[0]);
   }
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;

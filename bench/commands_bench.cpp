@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "bench/bench_support.hpp"
@@ -56,6 +57,75 @@ void BM_PlainCopyFlushed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainCopyFlushed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same bytes by the system's own tools as whole processes: copied to a
+// temporary name, flushed to the disk as the atomic write flushes, moved over
+// the output.
+void BM_CopyThenMove(benchmark::State& state) {
+  const std::string& dir = replaceFolder();
+  for (auto _ : state) {
+    if (bench::runQuietly({"cp", dir + "/big.viv", dir + "/copy.tmp"}) != 0 ||
+        bench::runQuietly({"sync", dir + "/copy.tmp"}) != 0 ||
+        bench::runQuietly({"mv", dir + "/copy.tmp", dir + "/copy.viv"}) != 0) {
+      state.SkipWithError("cp, sync or mv failed");
+    }
+  }
+}
+BENCHMARK(BM_CopyThenMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The archive's entries as files, for the folder benchmarks.
+const std::string& extractedFolder() {
+  static const std::string folder = [] {
+    const std::string& dir = replaceFolder();
+    if (bench::runTrakkerQuietly({"viv", "extract", dir + "/big.viv", "-o", dir + "/files"}) != 0) {
+      throw std::runtime_error("viv extract failed");
+    }
+    return dir + "/files";
+  }();
+  return folder;
+}
+
+void BM_VivExtract(benchmark::State& state) {
+  const std::string& dir = replaceFolder();
+  for (auto _ : state) {
+    if (bench::runTrakkerQuietly({"viv", "extract", dir + "/big.viv", "-o", dir + "/extracted"}) !=
+        0) {
+      state.SkipWithError("viv extract failed");
+    }
+  }
+}
+BENCHMARK(BM_VivExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VivPack(benchmark::State& state) {
+  const std::string& files = extractedFolder();
+  for (auto _ : state) {
+    if (bench::runTrakkerQuietly({"viv", "pack", files, "-o", replaceFolder() + "/packed.viv"}) !=
+        0) {
+      state.SkipWithError("viv pack failed");
+    }
+  }
+}
+BENCHMARK(BM_VivPack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What extract then pack has to beat: copying the entries' files to another
+// folder and the archive to another file, every copy flushed to the disk.
+void BM_CopyFilesAndArchive(benchmark::State& state) {
+  const std::string& files = extractedFolder();
+  const std::string& dir = replaceFolder();
+  std::vector<std::string> flushFiles = {"sync"};
+  for (const auto& entry : fs::directory_iterator(files)) {
+    flushFiles.push_back(dir + "/copied/" + entry.path().filename().string());
+  }
+  flushFiles.push_back(dir + "/copy.viv");
+  for (auto _ : state) {
+    if (bench::runQuietly({"cp", "-rT", files, dir + "/copied"}) != 0 ||
+        bench::runQuietly({"cp", dir + "/big.viv", dir + "/copy.viv"}) != 0 ||
+        bench::runQuietly(flushFiles) != 0) {
+      state.SkipWithError("cp or sync failed");
+    }
+  }
+}
+BENCHMARK(BM_CopyFilesAndArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCars = 500;
 

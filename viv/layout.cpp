@@ -15,7 +15,15 @@ void Layout::append(common::SharedBytes piece) {
 std::vector<common::ByteSpan> Layout::spans() const {
   std::vector<common::ByteSpan> result;
   result.reserve(pieces_.size());
-  for (const common::SharedBytes& piece : pieces_) result.push_back(piece.span());
+  for (const common::SharedBytes& piece : pieces_) {
+    // Pieces that follow each other in memory, as the entries of a mapped
+    // archive in their former order do, go out as one.
+    if (!result.empty() && result.back().data() + result.back().size() == piece.data()) {
+      result.back() = {result.back().data(), result.back().size() + piece.size()};
+    } else {
+      result.push_back(piece.span());
+    }
+  }
   return result;
 }
 

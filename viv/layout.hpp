@@ -16,6 +16,7 @@ class Layout {
   void append(common::SharedBytes piece);
 
   std::uint64_t size() const { return size_; }
+  // The pieces as spans, neighbours in memory joined.
   std::vector<common::ByteSpan> spans() const;
   // Whether the bytes from offset on equal expected; false when they would
   // reach past the end.

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "cmd/trakker/output.hpp"
@@ -27,6 +28,17 @@ SplitPath splitPath(const std::string& path) {
 #endif
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The folders whose flush the live FolderSyncBatch holds back.
+std::set<std::string>* pendingFolders = nullptr;
+
+void syncFolderOf(const std::string& directory) {
+  if (pendingFolders != nullptr) {
+    pendingFolders->insert(directory);
+  } else {
+    fs::syncFolder(directory);
+  }
 }
 
 // The failures of a file-to-file copy that only say it cannot be done here.
@@ -110,7 +122,7 @@ class TemporaryFile {
     if (auto renamed = fs::replaceFile(path_, target); !renamed) return renamed;
     common::fatal::keepOnSignal(path_);
     path_.clear();
-    fs::syncFolder(target_.directory);
+    syncFolderOf(target_.directory);
     return {};
   }
 
@@ -165,6 +177,16 @@ class TemporaryFile {
 };
 
 }  // namespace
+
+FolderSyncBatch::FolderSyncBatch() {
+  if (pendingFolders == nullptr) pendingFolders = &folders_;
+}
+
+FolderSyncBatch::~FolderSyncBatch() {
+  if (pendingFolders != &folders_) return;
+  pendingFolders = nullptr;
+  for (const std::string& folder : folders_) fs::syncFolder(folder);
+}
 
 common::Status writeFileAtomic(const std::string& path, std::span<const common::ByteSpan> pieces) {
   TemporaryFile temporary(splitPath(path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,21 @@ common::Status writeFileAtomic(const std::string& path, std::span<const common::
 inline common::Status writeFileAtomic(const std::string& path, std::string_view text) {
   return writeFileAtomic(path, common::asBytes(text));
 }
+
+// While one lives, the files that writeFileAtomic replaces are flushed to the
+// disk as always, but each folder they were renamed in is flushed only once,
+// when the batch ends: for commands that write many files into one folder.
+// A batch made while another lives leaves the work to the outer one.
+class FolderSyncBatch {
+ public:
+  FolderSyncBatch();
+  ~FolderSyncBatch();
+  FolderSyncBatch(const FolderSyncBatch&) = delete;
+  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+ private:
+  std::set<std::string> folders_;
+};
 
 // "entry" for one, "entries" for any other count.
 inline std::string entryWord(std::size_t count) {

@@ -121,6 +121,7 @@ common::Status extractViv(const std::string& input, const std::string& output,
   vivManifest manifest;
   if (full) manifest = newVivManifest(bytes->span(), *archive);
 
+  const FolderSyncBatch batch;
   std::map<std::string, int> used = {{std::string(kVivManifestName), 1}};
   // An entry named like the archive must not replace it when the archive
   // lies in the output folder.
