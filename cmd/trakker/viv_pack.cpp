@@ -55,8 +55,14 @@ std::string joinPath(const std::string& folder, std::string_view name) {
   return common::fromPath(common::toPath(folder) / common::toPath(std::string(name)));
 }
 
+// The same path, or a spelling of it that a folder without regard to case
+// takes for the same file. Only names that match so are looked up on disk.
 bool samePath(const std::string& left, const std::string& right) {
-  return left == right || common::filesystem::sameFile(left, right);
+  if (left == right) return true;
+  const auto name = [](const std::string& path) {
+    return common::toLower(common::fromPath(common::toPath(path).filename()));
+  };
+  return name(left) == name(right) && common::filesystem::sameFile(left, right);
 }
 
 struct Collected {
