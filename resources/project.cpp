@@ -61,6 +61,7 @@ std::string digest(common::ByteSpan data) {
 }
 
 common::Status project::parse(common::ByteSpan data) {
+  if (Format == "fsh") return parseFSH(data);
   if (Format == "ctb" || Format == "ltb") return parseCRD(data);
   return common::failf("unsupported resource format {}", common::quote(Format));
 }

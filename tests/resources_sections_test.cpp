@@ -115,7 +115,7 @@ TEST(SectionEncoding, UnknownNamesAreQuotedAndMatchedExactly) {
 }
 
 TEST(SectionEncoding, FormatsOfLaterVersionsFailNamingTheEncoding) {
-  for (const std::string encoding : {"wav", "fsh-image", "art-image"}) {
+  for (const std::string encoding : {"wav", "art-image"}) {
     SCOPED_TRACE(encoding);
     auto s = sectionOf(encoding);
     s.Audio = resources::pcm{1, 16, 22050};
