@@ -8,7 +8,7 @@ out=$2
 
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
-  sections resource_manifest resource_project; do
+  sections resource_manifest resource_project fsh_parse fsh_image art_parse png_import; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -108,3 +108,27 @@ printf '\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\040\050abcdefgh' >"$out/tga/true_colour
 printf '\0\0\2\0\0\0\0\0\0\0\0\0\1\0\2\0\030\0abcdef' >"$out/tga/bottom_up"
 printf '\0\1\1\0\0\2\0\040\0\0\0\0\2\0\1\0\010\040BGRABGRA\0\1' >"$out/tga/indexed"
 printf '\0\0\012\0\0\0\0\0\0\0\0\0\4\0\1\0\040\050\203BGRA' >"$out/tga/run"
+
+# FSH containers: a 32-bit image named twice, an 8-bit one with its palette
+# and a 5-6-5 one with bytes behind its pixels; the same as a RefPack stream.
+fsh=$out/fsh_parse
+printf 'SHPI\206\0\0\0\4\0\0\0GIMXimg00\0\0\0pal8D\0\0\0r565n\0\0\0dupe0\0\0\0\175\0\0\0\1\0\1\0hdrbytesBGRA\173\022\0\0\2\0\1\0hdrbytes\0\1\052xyz\2\0000123456789BGRAbgrax\0\0\0\2\0\1\0hdrbytes\0\370\340\007tail' \
+  >"$fsh/container"
+printf '\020\373\0\0\206\373SHPI\206\0\0\0\4\0\0\0GIMXimg00\0\0\0pal8D\0\0\0r565n\0\0\0dupe0\0\0\0\175\0\0\0\1\0\1\0hdrbytesBGRA\173\022\0\0\2\0\1\0hdrbytes\0\1\052xyz\2\0000123456789BGRAbgrax\0\344\0\0\2\0\1\0hdrbytes\0\370\340\007ta\376il' \
+  >"$fsh/compressed"
+run fsh extract "$fsh/container" -o "$work/fsh.d"
+
+# FSH images: a 16-byte header, the footer's length and the footer, then a
+# block's pixels or a TGA file.
+images=$out/fsh_image
+printf '\175\0\0\0\2\0\1\0hdrbytes\0abcdefgh' >"$images/export32"
+printf 'x\0\0\0\2\0\1\0hdrbytes\4tail' >"$images/import565"
+cat "$out/tga/true_colour" >>"$images/import565"
+printf '\173\022\0\0\2\0\1\0hdrbytes\030\052xyz\2\0000123456789BGRAbgra\0\1' >"$images/palette"
+printf '\173\022\0\0\2\0\1\0hdrbytes\030\052xyz\2\0000123456789BGRAbgra' >"$images/palette_tga"
+cat "$work/fsh.d/001_pal8.tga" >>"$images/palette_tga"
+
+# ART textures of a 2x1 and a 1x1 image, and their PNG files from trakker.
+printf '\2\0\0\0\1\0\0\0BGRAbgr\0\1\0\0\0\1\0\0\0wxyz' >"$out/art_parse/two"
+run art extract "$out/art_parse/two" -o "$work/art.d"
+cp "$work/art.d"/*.png "$out/png_import/"
