@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/bytes.hpp"
+
 // The pixel formats of FSH images and their conversion to and from four bytes
 // B, G, R, A, the order in which TGA stores a 32-bit pixel.
 namespace resources {
@@ -33,5 +35,12 @@ void decodePackedPixels(std::uint8_t* out, const std::uint8_t* in, std::size_t c
                         std::size_t stride, std::uint8_t kind);
 void encodePackedPixels(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
                         std::size_t stride, std::uint8_t kind);
+
+// The same conversions appended to out, which grows by the converted pixels
+// only: no part of it is filled twice.
+void appendDecodedPixels(common::ByteVector& out, const std::uint8_t* in, std::size_t count,
+                         std::size_t stride, std::uint8_t kind);
+void appendEncodedPixels(common::ByteVector& out, const std::uint8_t* in, std::size_t count,
+                         std::size_t stride, std::uint8_t kind);
 
 }  // namespace resources

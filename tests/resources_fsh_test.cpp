@@ -121,6 +121,24 @@ TEST(FshPixels, EverySixteenBitValueComesBack) {
   }
 }
 
+// Three-byte pixels go four at a time with the rest one by one; every pixel
+// comes out as it does alone.
+TEST(FshPixels, ThreeBytePixelsInBulkAsOneByOne) {
+  const std::string packed = filler(7 * 3, 3);
+  const auto* in = reinterpret_cast<const std::uint8_t*>(packed.data());
+  ByteVector bulk(7 * 4);
+  resources::decodePackedPixels(bulk.data(), in, 7, 3, 0x7F);
+  for (std::size_t i = 0; i < 7; ++i) {
+    ByteVector single(4);
+    resources::decodePackedPixel(single.data(), in + 3 * i, 3, 0x7F);
+    EXPECT_EQ(single, ByteVector(bulk.begin() + static_cast<std::ptrdiff_t>(4 * i),
+                                 bulk.begin() + static_cast<std::ptrdiff_t>(4 * i + 4)));
+  }
+  ByteVector back(7 * 3);
+  resources::encodePackedPixels(back.data(), bulk.data(), 7, 3, 0x7F);
+  EXPECT_EQ(text(back), packed);
+}
+
 // --- containers ----------------------------------------------------------------
 
 TEST(FshContainer, CutsOneSectionPerBlockAndOneFixupPerEntry) {
