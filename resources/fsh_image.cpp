@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "common/byte_reader.hpp"
 #include "resources/fsh.hpp"
@@ -70,6 +72,26 @@ std::size_t paletteEntrySize(std::uint8_t code) {
   }
 }
 
+// The pixels of a TGA in an FSH format, appended to block; a colour-mapped TGA
+// gives the colours of its palette, looked up a slice at a time.
+void appendPixels(common::ByteVector& block, const tgaImage& tga, std::size_t stride,
+                  std::uint8_t code) {
+  if (!tga.colourMapped()) {
+    appendEncodedPixels(block, tga.Pixels.data(), tga.Pixels.size() / 4, stride, code);
+    return;
+  }
+  constexpr std::size_t kSlice = 1024;
+  std::array<std::uint8_t, kSlice * 4> colours;
+  for (std::size_t done = 0; done < tga.Pixels.size();) {
+    const std::size_t n = std::min(kSlice, tga.Pixels.size() - done);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::memcpy(&colours[4 * i], &tga.Palette[4 * std::size_t{tga.Pixels[done + i]}], 4);
+    }
+    appendEncodedPixels(block, colours.data(), n, stride, code);
+    done += n;
+  }
+}
+
 }  // namespace
 
 common::Result<fshPaletteEntries> fshPalette(const section& s) {
@@ -105,7 +127,7 @@ common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const s
     return common::fail("truncated FSH image pixels");
   }
   const auto count = static_cast<std::size_t>(header->pixelCount());
-  const common::ByteSpan pixels = data.subspan(kBlockHeaderSize, count * header->stride);
+  const std::uint8_t* const pixels = data.data() + kBlockHeaderSize;
   tgaImage image{.Width = header->width, .Height = header->height};
 
   if (header->code == kFSHIndexed) {
@@ -115,12 +137,13 @@ common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const s
     image.Palette.resize(entries * 4);
     decodePackedPixels(image.Palette.data(), palette->entries.data(), entries, palette->entrySize,
                        kFSH1555);
-    image.Pixels.assign(pixels.begin(), pixels.end());
-    return encodeTGA(image);
+    common::ByteVector file = encodeTGAHeader(image);
+    file.insert(file.end(), pixels, pixels + count);
+    return file;
   }
-  image.Pixels.resize(count * 4);
-  decodePackedPixels(image.Pixels.data(), pixels.data(), count, header->stride, header->code);
-  return encodeTGA(image);
+  common::ByteVector file = encodeTGAHeader(image);
+  appendDecodedPixels(file, pixels, count, header->stride, header->code);
+  return file;
 }
 
 common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s) {
@@ -140,10 +163,9 @@ common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const s
     return common::fail("TGA pixels are truncated or exceed the 512 MiB working-buffer limit");
   }
 
-  common::ByteVector block(kBlockHeaderSize + pixelBytes + s.Footer.size());
-  std::uint8_t* const pixels = block.data() + kBlockHeaderSize;
-  std::uint8_t* const footer = pixels + pixelBytes;
-  std::ranges::copy(s.Footer, footer);
+  common::ByteVector block;
+  block.reserve(kBlockHeaderSize + pixelBytes + s.Footer.size());
+  block.insert(block.end(), s.Header.begin(), s.Header.end());
   if (header->code == kFSHIndexed) {
     const auto palette = fshPalette(s);
     if (!palette) return std::unexpected(palette.error());
@@ -151,19 +173,16 @@ common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const s
     if (tga->Palette.size() != entries * 4) {
       return common::failf("preserve indexed TGA format and its {} palette entries", entries);
     }
-    std::ranges::copy(tga->Pixels, pixels);
+    block.insert(block.end(), tga->Pixels.begin(), tga->Pixels.end());
+    block.insert(block.end(), s.Footer.begin(), s.Footer.end());
+    std::uint8_t* const footer = block.data() + kBlockHeaderSize + pixelBytes;
     encodePackedPixels(footer + palette->start, tga->Palette.data(), entries, palette->entrySize,
                        kFSH1555);
-  } else if (tga->colourMapped()) {
-    for (std::size_t i = 0; i < count; ++i) {
-      encodePackedPixel(pixels + i * header->stride, &tga->Palette[4 * std::size_t{tga->Pixels[i]}],
-                        header->stride, header->code);
-    }
   } else {
-    encodePackedPixels(pixels, tga->Pixels.data(), count, header->stride, header->code);
+    appendPixels(block, *tga, header->stride, header->code);
+    block.insert(block.end(), s.Footer.begin(), s.Footer.end());
   }
 
-  std::ranges::copy(s.Header, block.begin());
   common::writeLittleEndian16(&block[4], static_cast<std::uint16_t>(tga->Width));
   common::writeLittleEndian16(&block[6], static_cast<std::uint16_t>(tga->Height));
   if (header->footerOffset != 0) {
