@@ -8,7 +8,8 @@ out=$2
 
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
-  sections resource_manifest resource_project validation_check viv_layout viv_manifest; do
+  sections resource_manifest resource_project validation_check viv_layout viv_manifest \
+  fsh_parse fsh_image art_parse png_import; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -124,3 +125,27 @@ cp "$work/car.d/.trakker.json" "$out/viv_manifest/car.json"
 run viv extract "$archives/names" -o "$work/names.d"
 cp "$work/names.d/.trakker.json" "$out/viv_manifest/names.json"
 printf '{"version":1,"entries":[{"name":"a","raw_name":"/w==","file":"a","offset":40,"size":2}],"gaps":[{"offset":0,"data":"QklHRg=="}]}' >"$out/viv_manifest/raw.json"
+
+# FSH containers: a 32-bit image named twice, an 8-bit one with its palette
+# and a 5-6-5 one with bytes behind its pixels; the same as a RefPack stream.
+fsh=$out/fsh_parse
+printf 'SHPI\206\0\0\0\4\0\0\0GIMXimg00\0\0\0pal8D\0\0\0r565n\0\0\0dupe0\0\0\0\175\0\0\0\1\0\1\0hdrbytesBGRA\173\022\0\0\2\0\1\0hdrbytes\0\1\052xyz\2\0000123456789BGRAbgrax\0\0\0\2\0\1\0hdrbytes\0\370\340\007tail' \
+  >"$fsh/container"
+printf '\020\373\0\0\206\373SHPI\206\0\0\0\4\0\0\0GIMXimg00\0\0\0pal8D\0\0\0r565n\0\0\0dupe0\0\0\0\175\0\0\0\1\0\1\0hdrbytesBGRA\173\022\0\0\2\0\1\0hdrbytes\0\1\052xyz\2\0000123456789BGRAbgrax\0\344\0\0\2\0\1\0hdrbytes\0\370\340\007ta\376il' \
+  >"$fsh/compressed"
+run fsh extract "$fsh/container" -o "$work/fsh.d"
+
+# FSH images: a 16-byte header, the footer's length and the footer, then a
+# block's pixels or a TGA file.
+images=$out/fsh_image
+printf '\175\0\0\0\2\0\1\0hdrbytes\0abcdefgh' >"$images/export32"
+printf 'x\0\0\0\2\0\1\0hdrbytes\4tail' >"$images/import565"
+cat "$out/tga/true_colour" >>"$images/import565"
+printf '\173\022\0\0\2\0\1\0hdrbytes\030\052xyz\2\0000123456789BGRAbgra\0\1' >"$images/palette"
+printf '\173\022\0\0\2\0\1\0hdrbytes\030\052xyz\2\0000123456789BGRAbgra' >"$images/palette_tga"
+cat "$work/fsh.d/001_pal8.tga" >>"$images/palette_tga"
+
+# ART textures of a 2x1 and a 1x1 image, and their PNG files from trakker.
+printf '\2\0\0\0\1\0\0\0BGRAbgr\0\1\0\0\0\1\0\0\0wxyz' >"$out/art_parse/two"
+run art extract "$out/art_parse/two" -o "$work/art.d"
+cp "$work/art.d"/*.png "$out/png_import/"

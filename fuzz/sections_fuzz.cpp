@@ -40,7 +40,7 @@ constexpr encoding kRoundTripping[] = {
     {"triangles", 56, 32, 56},
 };
 
-constexpr const char* kOthers[] = {"wav", "fsh-image", "art-image", "RAW", ""};
+constexpr const char* kOthers[] = {"wav", "RAW", ""};
 
 resources::section sectionOf(const char* name) {
   resources::section s;

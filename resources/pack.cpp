@@ -1,6 +1,7 @@
 // Packing a resource project back into the binary resource: the sections end
 // to end in manifest order, and, when one of them changed size, the numbers
 // that point at moved sections or state their sizes written anew.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -107,6 +108,19 @@ common::Result<common::ByteVector> decompressedOriginal(const project& manifest,
   return decoded;
 }
 
+// The sections' extracted sizes added up, which is the output's size unless a
+// section changed size; never more than the project's files hold, whatever
+// the manifest claims.
+std::size_t expectedSize(const project& manifest, const files& projectFiles) {
+  std::size_t fileBytes = 0;
+  for (const auto& [name, content] : projectFiles) fileBytes += content.size();
+  std::size_t total = 0;
+  for (const section& s : manifest.Sections) {
+    if (s.Size > 0) total += std::min(static_cast<std::size_t>(s.Size), fileBytes - total);
+  }
+  return total;
+}
+
 }  // namespace
 
 bool validProjectName(std::string_view name) {
@@ -133,6 +147,7 @@ common::Result<common::ByteVector> Pack(std::string_view format, const files& pr
   std::set<std::string> referenced = {std::string(kManifestName)};
   Layout layout;
   common::ByteVector out;
+  out.reserve(expectedSize(*manifest, projectFiles));
   std::int64_t position = 0;
   bool resized = false;
   for (const section& s : manifest->Sections) {

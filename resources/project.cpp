@@ -8,6 +8,7 @@
 
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "resources/art.hpp"
 #include "resources/refpack.hpp"
 #include "resources/tga.hpp"
 
@@ -61,6 +62,8 @@ std::string digest(common::ByteSpan data) {
 }
 
 common::Status project::parse(common::ByteSpan data) {
+  if (Format == "fsh") return parseFSH(data);
+  if (Format == "art") return parseART(data);
   if (Format == "ctb" || Format == "ltb") return parseCRD(data);
   return common::failf("unsupported resource format {}", common::quote(Format));
 }
@@ -135,9 +138,9 @@ common::Status Validate(std::string_view format, common::ByteSpan data,
     for (const section& s : manifest.Sections) {
       std::uint64_t width = 0;
       std::uint64_t height = 0;
-      if (s.Encoding == "art-image" && s.Header.size() == 8) {
-        width = common::readLittleEndian32(s.Header, 0);
-        height = common::readLittleEndian32(s.Header, 4);
+      if (const auto size = artDimensions(s); s.Encoding == "art-image" && size) {
+        width = size->width;
+        height = size->height;
       } else if (s.Encoding == "fsh-image" && s.Header.size() >= 8) {
         width = common::readLittleEndian16(s.Header, 4);
         height = common::readLittleEndian16(s.Header, 6);

@@ -70,6 +70,8 @@ struct project {
 
   // The format parsers behind parse.
   common::Status parseCRD(common::ByteSpan data);
+  common::Status parseFSH(common::ByteSpan data);
+  common::Status parseART(common::ByteSpan data);
 
   bool operator==(const project&) const = default;
 };

@@ -2,6 +2,8 @@
 #include <string_view>
 
 #include "common/quote.hpp"
+#include "resources/art.hpp"
+#include "resources/fsh.hpp"
 #include "resources/project.hpp"
 #include "resources/section_encodings.hpp"
 
@@ -11,7 +13,7 @@ namespace {
 
 // Encodings whose file formats this version cannot read or write yet.
 bool unavailable(std::string_view encoding) {
-  return encoding == "wav" || encoding == "fsh-image" || encoding == "art-image";
+  return encoding == "wav";
 }
 
 common::Result<common::ByteVector> notAvailable(std::string_view encoding) {
@@ -31,6 +33,8 @@ common::Result<common::ByteVector> exportSection(common::ByteSpan data, const se
   if (encoding == "vec3") return exportVec3(data);
   if (encoding == "curve") return exportCurve(data);
   if (encoding == "triangles") return exportTriangles(data);
+  if (encoding == "fsh-image") return exportFSHImage(data, s);
+  if (encoding == "art-image") return exportARTImage(data, s);
   if (unavailable(encoding)) return notAvailable(encoding);
   return unknown(encoding);
 }
@@ -41,6 +45,8 @@ common::Result<common::ByteVector> importSection(common::ByteSpan data, const se
   if (encoding == "vec3") return importVec3(data);
   if (encoding == "curve") return importCurve(data);
   if (encoding == "triangles") return importTriangles(data);
+  if (encoding == "fsh-image") return importFSHImage(data, s);
+  if (encoding == "art-image") return importARTImage(data);
   if (encoding == "wav" && !s.Audio) return common::fail("missing PCM metadata");
   if (unavailable(encoding)) return notAvailable(encoding);
   return unknown(encoding);

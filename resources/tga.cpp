@@ -276,6 +276,12 @@ common::Result<ByteVector> decodePixelsOf(ByteSpan stored, const tgaHeader& head
       .bottomUp = (header.descriptor & kTopToBottom) == 0,
       .rightToLeft = (header.descriptor & kRightToLeft) != 0,
   };
+  // Stored as the image holds them: one copy.
+  if constexpr (Kind == pixelKind::bgra) {
+    if (!runLength && !placement.bottomUp && !placement.rightToLeft) {
+      return ByteVector(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+  }
   ByteVector pixels(static_cast<std::size_t>(size));
   const auto status = runLength
                           ? decodePackets<Kind>(stored, placement, paletteEntries, pixels.data())
@@ -324,10 +330,20 @@ tgaHeader headerFor(const tgaImage& image) {
 }  // namespace
 
 ByteVector encodeTGA(const tgaImage& image) {
-  ByteVector out(kHeaderSize + image.Palette.size() + image.Pixels.size());
+  ByteVector out = encodeTGAHeader(image);
+  out.insert(out.end(), image.Pixels.begin(), image.Pixels.end());
+  return out;
+}
+
+ByteVector encodeTGAHeader(const tgaImage& image) {
+  const std::size_t pixelBytes = static_cast<std::size_t>(image.Width) *
+                                 static_cast<std::size_t>(image.Height) *
+                                 (image.colourMapped() ? 1 : 4);
+  ByteVector out;
+  out.reserve(kHeaderSize + image.Palette.size() + pixelBytes);
+  out.resize(kHeaderSize);
   writeHeader(out.data(), headerFor(image));
-  const auto pixels = std::ranges::copy(image.Palette, out.begin() + kHeaderSize).out;
-  std::ranges::copy(image.Pixels, pixels);
+  out.insert(out.end(), image.Palette.begin(), image.Palette.end());
   return out;
 }
 

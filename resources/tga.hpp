@@ -31,6 +31,10 @@ inline constexpr std::size_t kMaxTGAPixelBytes = 0x20000000;
 // and height 1 to 65535, Pixels and Palette sized as above, at most 256 palette
 // entries.
 common::ByteVector encodeTGA(const tgaImage& image);
+// What encodeTGA writes before the pixels: the header and the palette, in a
+// buffer with room reserved for the pixels, which the caller appends. Pixels
+// is not read.
+common::ByteVector encodeTGAHeader(const tgaImage& image);
 
 // Reads colour-mapped and true-colour TGA images (types 1, 2, 9 and 10), stored
 // top-to-bottom or bottom-up, left-to-right or right-to-left, uncompressed or

@@ -1,6 +1,6 @@
 // Section encodings: the files exportSection writes for "raw", "vec3", "curve"
 // and "triangles", the bytes importSection reads back from them, floats bit for
-// bit, hostile JSON, and the encodings this version does not handle.
+// bit, hostile JSON, and the encoding this version does not handle.
 
 #include <gtest/gtest.h>
 
@@ -114,20 +114,17 @@ TEST(SectionEncoding, UnknownNamesAreQuotedAndMatchedExactly) {
   }
 }
 
-TEST(SectionEncoding, FormatsOfLaterVersionsFailNamingTheEncoding) {
-  for (const std::string encoding : {"wav", "fsh-image", "art-image"}) {
-    SCOPED_TRACE(encoding);
-    auto s = sectionOf(encoding);
-    s.Audio = resources::pcm{1, 16, 22050};
-    const std::string message =
-        "section encoding \"" + encoding + "\" is not available in this version of trakker";
-    const auto exported = resources::exportSection(bytesOf("data"), s);
-    ASSERT_FALSE(exported.has_value());
-    EXPECT_EQ(exported.error().message, message);
-    const auto imported = resources::importSection(bytesOf("data"), s);
-    ASSERT_FALSE(imported.has_value());
-    EXPECT_EQ(imported.error().message, message);
-  }
+TEST(SectionEncoding, WavOfALaterVersionFailsNamingTheEncoding) {
+  auto s = sectionOf("wav");
+  s.Audio = resources::pcm{1, 16, 22050};
+  const std::string message =
+      "section encoding \"wav\" is not available in this version of trakker";
+  const auto exported = resources::exportSection(bytesOf("data"), s);
+  ASSERT_FALSE(exported.has_value());
+  EXPECT_EQ(exported.error().message, message);
+  const auto imported = resources::importSection(bytesOf("data"), s);
+  ASSERT_FALSE(imported.has_value());
+  EXPECT_EQ(imported.error().message, message);
 }
 
 TEST(SectionEncoding, WavImportWithoutSampleFormatFails) {

@@ -7,6 +7,7 @@
 
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
 #include "common/path_text.hpp"
@@ -61,13 +62,14 @@ common::Status collectFiles(const fs::path& folder, const std::string& relative,
 
 common::Status extractCommand(const std::string& format, const std::string& input,
                               const std::string& output, std::int64_t limit) {
-  const auto bytes = common::readFile(input);
+  // The input is only read, so it may stay mapped while the project is written.
+  const auto bytes = readInput(input, "");
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto valid = resources::Validate(format, *bytes, limit); !valid) {
+  if (auto valid = resources::Validate(format, bytes->span(), limit); !valid) {
     return std::unexpected(common::wrap(input, valid.error()));
   }
   const std::string folder = output.empty() ? input + ".d" : output;
-  if (auto extracted = extractResourceDirectory(format, *bytes, folder); !extracted) {
+  if (auto extracted = extractResourceDirectory(format, bytes->span(), folder); !extracted) {
     return extracted;
   }
   return writeStdout(fmt::format("extracted {} to {}\n", input, folder));

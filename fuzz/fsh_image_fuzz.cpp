@@ -1,0 +1,88 @@
+// FSH images: the input is split into an image section (a 16-byte header and
+// a footer of the length that the next byte gives) and a payload, which is
+// exported as an image block and imported as a TGA file. Neither crashes on
+// any bytes; an exported image imports back to the block it came from; an
+// imported image has the header's format and the TGA's size.
+#include <algorithm>
+
+#include "common/bytes.hpp"
+#include "fuzz/fuzz_target.hpp"
+#include "resources/fsh.hpp"
+#include "resources/fsh_pixels.hpp"
+#include "resources/tga.hpp"
+
+namespace {
+
+// The block that export read: the header, the pixels of the block, the footer.
+common::ByteVector blockOf(const resources::section& s, common::ByteSpan block) {
+  const std::size_t pixelBytes = std::size_t{common::readLittleEndian16(s.Header, 4)} *
+                                 common::readLittleEndian16(s.Header, 6) *
+                                 resources::fshStride(s.Header[0]);
+  common::ByteVector expected(s.Header);
+  expected.insert(expected.end(), block.begin() + 16,
+                  block.begin() + static_cast<std::ptrdiff_t>(16 + pixelBytes));
+  expected.insert(expected.end(), s.Footer.begin(), s.Footer.end());
+  return expected;
+}
+
+bool indicesInPalette(const resources::section& s, common::ByteSpan block) {
+  if (s.Header[0] != resources::kFSHIndexed) return true;
+  const auto palette = resources::fshPalette(s);
+  if (!palette) return false;
+  const std::size_t count = palette->entries.size() / palette->entrySize;
+  const std::size_t pixels = std::size_t{common::readLittleEndian16(s.Header, 4)} *
+                             common::readLittleEndian16(s.Header, 6);
+  return std::all_of(block.begin() + 16, block.begin() + static_cast<std::ptrdiff_t>(16 + pixels),
+                     [count](std::uint8_t index) { return index < count; });
+}
+
+void checkExport(const resources::section& s, common::ByteSpan block) {
+  const auto tga = resources::exportFSHImage(block, s);
+  if (!tga) return;
+  const auto image = resources::decodeTGA(*tga);
+  fuzz::require(image.has_value() || !indicesInPalette(s, block),
+                "an exported image is a TGA that decodeTGA reads");
+  if (!image) return;
+  const auto imported = resources::importFSHImage(*tga, s);
+  fuzz::require(imported.has_value(), "an exported image imports");
+  fuzz::require(*imported == blockOf(s, block), "an exported image imports back to its block");
+}
+
+void checkImport(const resources::section& s, common::ByteSpan file) {
+  const auto imported = resources::importFSHImage(file, s);
+  if (!imported) return;
+  const auto image = resources::decodeTGA(file);
+  fuzz::require(image.has_value(), "only a TGA imports");
+  const std::size_t stride = resources::fshStride(s.Header[0]);
+  fuzz::require(imported->size() == 16 +
+                                        static_cast<std::size_t>(image->Width) *
+                                            static_cast<std::size_t>(image->Height) * stride +
+                                        s.Footer.size(),
+                "an imported block holds the header, the TGA's pixels and the footer");
+  fuzz::require(imported->at(0) == s.Header[0] &&
+                    common::readLittleEndian16(*imported, 4) == image->Width &&
+                    common::readLittleEndian16(*imported, 6) == image->Height,
+                "an imported block keeps its format and takes the TGA's size");
+  fuzz::require(std::equal(s.Footer.begin(), s.Footer.end(),
+                           imported->end() - static_cast<std::ptrdiff_t>(s.Footer.size())) ||
+                    s.Header[0] == resources::kFSHIndexed,
+                "the footer follows the pixels unchanged");
+}
+
+}  // namespace
+
+void fuzzOne(const std::uint8_t* data, std::size_t size) {
+  if (size < 17) return;
+  resources::section s;
+  s.Encoding = "fsh-image";
+  s.Header.assign(data, data + 16);
+  const std::size_t footer = std::min<std::size_t>(data[16], size - 17);
+  s.Footer.assign(data + 17, data + 17 + footer);
+  const common::ByteSpan payload = fuzz::bytes(data + 17 + footer, size - 17 - footer);
+
+  // The payload as the whole block behind the section's header.
+  common::ByteVector block(s.Header);
+  block.insert(block.end(), payload.begin(), payload.end());
+  checkExport(s, block);
+  checkImport(s, payload);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+#include "resources/project.hpp"
+
+// The images of an "SHPI" texture container as TGA files. A section of
+// encoding "fsh-image" holds one image block: its 16-byte header (format code,
+// footer offset, width, height) in Header, the pixels, and whatever follows
+// them in the block (mip data, a footer such as a local palette) in Footer.
+namespace resources {
+
+// The local palette of an 8-bit image, which lies in its section's Footer.
+struct fshPaletteEntries {
+  // count × entrySize bytes.
+  common::ByteSpan entries;
+  // Where the first entry lies within the section's Footer.
+  std::size_t start = 0;
+  // 3 (B, G, R), 4 (B, G, R, A) or 2 (1-5-5-5).
+  std::size_t entrySize = 0;
+};
+
+// The palette of an 8-bit image section; the entries borrow s.Footer.
+common::Result<fshPaletteEntries> fshPalette(const section& s);
+
+// The TGA file for one image block (data is the whole block): 8-bit
+// colour-mapped for an indexed image, 32-bit true colour for every other format.
+common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const section& s);
+// The block bytes for a TGA file, in the format of the section's header.
+common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s);
+
+}  // namespace resources

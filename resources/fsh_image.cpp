@@ -1,0 +1,200 @@
+// One FSH image block as a TGA file and back. An 8-bit image becomes a
+// colour-mapped TGA whose colour map is the local palette; every other format
+// becomes 32-bit true colour. On the way back the pixels take the header's
+// format again, and an image may change size when nothing but its footer
+// follows the pixels.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "common/byte_reader.hpp"
+#include "resources/fsh.hpp"
+#include "resources/fsh_pixels.hpp"
+#include "resources/tga.hpp"
+
+namespace resources {
+
+namespace {
+
+constexpr std::size_t kBlockHeaderSize = 16;
+constexpr std::size_t kPaletteHeaderSize = 16;
+constexpr std::size_t kMaxPaletteEntries = 256;
+constexpr std::uint32_t kMaxFooterOffset = 0xFFFFFF;
+
+struct imageHeader {
+  std::uint8_t code = 0;
+  std::uint32_t footerOffset = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::size_t stride = 0;
+
+  std::uint64_t pixelCount() const { return std::uint64_t{width} * height; }
+  std::uint64_t pixelBytes() const { return pixelCount() * stride; }
+};
+
+imageHeader readHeader(common::ByteSpan header) {
+  common::ByteReader reader(header);
+  imageHeader h;
+  h.code = *reader.u8();
+  h.footerOffset = *reader.u24le();
+  h.width = *reader.u16le();
+  h.height = *reader.u16le();
+  h.stride = fshStride(h.code);
+  return h;
+}
+
+// The header of a section that parseFSH could have made: 16 bytes, a supported
+// format, and a footer offset of 0 or one that lies behind the pixels.
+common::Result<imageHeader> sectionHeader(const section& s) {
+  if (s.Header.size() != kBlockHeaderSize) return common::fail("invalid FSH image metadata");
+  const imageHeader header = readHeader(s.Header);
+  if (header.stride == 0 ||
+      (header.footerOffset != 0 && header.footerOffset < kBlockHeaderSize + header.pixelBytes())) {
+    return common::fail("invalid FSH image metadata");
+  }
+  return header;
+}
+
+// Bytes per palette entry by palette code; 0 for a code that is not supported.
+std::size_t paletteEntrySize(std::uint8_t code) {
+  switch (code) {
+    case 0x22:
+    case 0x24:
+      return 3;
+    case 0x2A:
+      return 4;
+    case 0x2D:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// The pixels of a TGA in an FSH format, appended to block; a colour-mapped TGA
+// gives the colours of its palette, looked up a slice at a time.
+void appendPixels(common::ByteVector& block, const tgaImage& tga, std::size_t stride,
+                  std::uint8_t code) {
+  if (!tga.colourMapped()) {
+    appendEncodedPixels(block, tga.Pixels.data(), tga.Pixels.size() / 4, stride, code);
+    return;
+  }
+  constexpr std::size_t kSlice = 1024;
+  std::array<std::uint8_t, kSlice * 4> colours;
+  for (std::size_t done = 0; done < tga.Pixels.size();) {
+    const std::size_t n = std::min(kSlice, tga.Pixels.size() - done);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::memcpy(&colours[4 * i], &tga.Palette[4 * std::size_t{tga.Pixels[done + i]}], 4);
+    }
+    appendEncodedPixels(block, colours.data(), n, stride, code);
+    done += n;
+  }
+}
+
+}  // namespace
+
+common::Result<fshPaletteEntries> fshPalette(const section& s) {
+  if (s.Header.size() != kBlockHeaderSize) return common::fail("invalid FSH image header");
+  const imageHeader header = readHeader(s.Header);
+  // The palette block lies at the footer offset, behind the one-byte pixels;
+  // start is where its entries begin within the footer.
+  const std::int64_t start =
+      std::int64_t{header.footerOffset} - static_cast<std::int64_t>(header.pixelCount());
+  if (start < static_cast<std::int64_t>(kPaletteHeaderSize) ||
+      static_cast<std::uint64_t>(start) > s.Footer.size()) {
+    return common::fail("indexed FSH needs a local palette");
+  }
+  common::ByteReader reader(s.Footer);
+  (void)reader.seek(static_cast<std::size_t>(start) - kPaletteHeaderSize);
+  const std::size_t entrySize = paletteEntrySize(*reader.u8());
+  (void)reader.skip(3);
+  const std::size_t count = *reader.u16le();
+  (void)reader.skip(10);
+  const auto entries = reader.bytes(count * entrySize);
+  if (entrySize == 0 || count == 0 || count > kMaxPaletteEntries || !entries) {
+    return common::fail("invalid or unsupported FSH palette");
+  }
+  return fshPaletteEntries{
+      .entries = *entries, .start = static_cast<std::size_t>(start), .entrySize = entrySize};
+}
+
+common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const section& s) {
+  const auto header = sectionHeader(s);
+  if (!header) return std::unexpected(header.error());
+  if (header->width == 0 || header->height == 0) return common::fail("invalid FSH image metadata");
+  if (data.size() < kBlockHeaderSize || header->pixelBytes() > data.size() - kBlockHeaderSize) {
+    return common::fail("truncated FSH image pixels");
+  }
+  const auto count = static_cast<std::size_t>(header->pixelCount());
+  const std::uint8_t* const pixels = data.data() + kBlockHeaderSize;
+  tgaImage image{.Width = header->width, .Height = header->height};
+
+  if (header->code == kFSHIndexed) {
+    const auto palette = fshPalette(s);
+    if (!palette) return std::unexpected(palette.error());
+    const std::size_t entries = palette->entries.size() / palette->entrySize;
+    image.Palette.resize(entries * 4);
+    decodePackedPixels(image.Palette.data(), palette->entries.data(), entries, palette->entrySize,
+                       kFSH1555);
+    common::ByteVector file = encodeTGAHeader(image);
+    file.insert(file.end(), pixels, pixels + count);
+    return file;
+  }
+  common::ByteVector file = encodeTGAHeader(image);
+  appendDecodedPixels(file, pixels, count, header->stride, header->code);
+  return file;
+}
+
+common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s) {
+  const auto header = sectionHeader(s);
+  if (!header) return std::unexpected(header.error());
+  const auto tga = decodeTGA(data);
+  if (!tga) return std::unexpected(tga.error());
+
+  const bool resized = tga->Width != header->width || tga->Height != header->height;
+  if (resized && header->footerOffset > kBlockHeaderSize + header->pixelBytes()) {
+    return common::fail("resizing an image with additional mip data is not supported");
+  }
+  const auto count = static_cast<std::size_t>(tga->Width) * static_cast<std::size_t>(tga->Height);
+  const std::size_t pixelBytes = count * header->stride;
+  // An indexed TGA within the decoder's limit may still give four bytes a pixel.
+  if (pixelBytes > kMaxTGAPixelBytes) {
+    return common::fail("TGA pixels are truncated or exceed the 512 MiB working-buffer limit");
+  }
+
+  common::ByteVector block;
+  block.reserve(kBlockHeaderSize + pixelBytes + s.Footer.size());
+  block.insert(block.end(), s.Header.begin(), s.Header.end());
+  if (header->code == kFSHIndexed) {
+    const auto palette = fshPalette(s);
+    if (!palette) return std::unexpected(palette.error());
+    const std::size_t entries = palette->entries.size() / palette->entrySize;
+    if (tga->Palette.size() != entries * 4) {
+      return common::failf("preserve indexed TGA format and its {} palette entries", entries);
+    }
+    block.insert(block.end(), tga->Pixels.begin(), tga->Pixels.end());
+    block.insert(block.end(), s.Footer.begin(), s.Footer.end());
+    std::uint8_t* const footer = block.data() + kBlockHeaderSize + pixelBytes;
+    encodePackedPixels(footer + palette->start, tga->Palette.data(), entries, palette->entrySize,
+                       kFSH1555);
+  } else {
+    appendPixels(block, *tga, header->stride, header->code);
+    block.insert(block.end(), s.Footer.begin(), s.Footer.end());
+  }
+
+  common::writeLittleEndian16(&block[4], static_cast<std::uint16_t>(tga->Width));
+  common::writeLittleEndian16(&block[6], static_cast<std::uint16_t>(tga->Height));
+  if (header->footerOffset != 0) {
+    const std::uint64_t moved = header->footerOffset - header->pixelBytes() + pixelBytes;
+    if (moved > kMaxFooterOffset) {
+      return common::fail("FSH footer offset exceeds 24-bit format capacity");
+    }
+    block[1] = static_cast<std::uint8_t>(moved);
+    block[2] = static_cast<std::uint8_t>(moved >> 8);
+    block[3] = static_cast<std::uint8_t>(moved >> 16);
+  }
+  return block;
+}
+
+}  // namespace resources

@@ -1,0 +1,207 @@
+// fsh and art extract and pack through the real binary, on texture files laid
+// out by hand: every pixel format, palettes, shared blocks, footers, resized
+// images, RefPack-compressed containers and broken files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.hpp"
+#include "tests/support/texture_fixtures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
+  return runTrakker(args, {}, dir.path());
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A container as the game's cars carry them: an 8-bit image with its palette
+// right behind the pixels, one image of each 16-bit format, 24 and 32 bits with
+// bytes behind the pixels, two directory entries sharing a block, and padding
+// between the directory and the first block.
+std::string carContainer() {
+  std::string palette;
+  for (std::uint32_t i = 0; i < 256; ++i) palette += le32(0x01000000u * (i & 1) + i * 0x010203u);
+  std::string indices;
+  for (std::uint32_t i = 0; i < 16 * 8; ++i) indices += static_cast<char>(i * 7);
+  const std::vector<std::string> blocks = {
+      fshBlock(0x7B, 16 + 16 * 8, 16, 8, indices, fshPaletteBlock(0x2A, 256, palette)),
+      fshBlock(0x78, 0, 2, 1, le16(0xF800) + le16(0x07E0)),
+      fshBlock(0x7E, 0, 4, 4, filler(32, 2)),
+      fshBlock(0x6D, 0, 3, 3, filler(18, 3), filler(6, 4)),
+      fshBlock(0x7F, 0, 5, 2, filler(30, 5)),
+      fshBlock(0x7D, 16 + 64 + 32, 4, 4, filler(64, 6), filler(48, 7)),
+  };
+  return shpi(
+      {{"pal8", 0}, {"r565", 1}, {"a155", 2}, {"m444", 3}, {"b888", 4}, {"c888", 5}, {"dupe", 1}},
+      blocks, std::string(8, '\0'));
+}
+
+// A RefPack stream of literal runs only, laid out by hand.
+std::string refPackLiterals(const std::string& data) {
+  std::string stream = "\x10\xFB" + be32(static_cast<std::uint32_t>(data.size())).substr(1);
+  std::size_t at = 0;
+  while (data.size() - at >= 4) {
+    const std::size_t run = std::min<std::size_t>((data.size() - at) / 4 * 4, 112);
+    stream += static_cast<char>(0xE0 + run / 4 - 1);
+    stream += data.substr(at, run);
+    at += run;
+  }
+  stream += static_cast<char>(0xFC + data.size() - at);
+  return stream + data.substr(at);
+}
+
+TEST(TextureCommands, FshExtractThenPackGivesTheContainerBack) {
+  TempDir dir;
+  const std::string container = carContainer();
+  writeText(dir.path() / "car00.fsh", container);
+
+  RunResult result = trakker(dir, {"fsh", "extract", "car00.fsh"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "extracted car00.fsh to car00.fsh.d\n");
+  EXPECT_EQ(result.err, "");
+  const fs::path project = dir.path() / "car00.fsh.d";
+  EXPECT_EQ(filesIn(project),
+            (std::vector<std::string>{".zelkresource.json", "000_pal8.tga", "001_r565.tga",
+                                      "002_a155.tga", "003_m444.tga", "004_b888.tga",
+                                      "005_c888.tga", "header.bin"}));
+  EXPECT_TRUE(readText(project / "001_r565.tga") ==
+              tgaFile(2, 1, std::string("\0\0\xff\xff\0\xff\0\xff", 8)));
+  const std::string indexed = readText(project / "000_pal8.tga");
+  EXPECT_EQ(indexed.substr(0, 3), std::string("\0\1\1", 3));
+  EXPECT_EQ(indexed.size(), 18u + 256 * 4 + 16 * 8);
+
+  fs::remove(dir.path() / "car00.fsh");
+  result = trakker(dir, {"fsh", "pack", "car00.fsh.d"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "packed " + project.string() + " into " + (dir / "car00.fsh") + " (" +
+                            std::to_string(container.size()) + " bytes)\n");
+  EXPECT_TRUE(readText(dir.path() / "car00.fsh") == container);
+}
+
+TEST(TextureCommands, FshPackStoresAResizedImageAndMovesTheOthers) {
+  TempDir dir;
+  const std::string later = fshBlock(0x7D, 0, 1, 1, "wxyz");
+  writeText(dir.path() / "car.fsh",
+            shpi({{"img0", 0}, {"img1", 1}, {"img2", 1}}, {fshBlock(0x78, 0, 1, 1, "ab"), later}));
+  ASSERT_EQ(trakker(dir, {"fsh", "extract", "car.fsh", "-o", "car"}).status, 0);
+  writeText(dir.path() / "car/000_img0.tga", tgaFile(2, 2, std::string(16, '\0')));
+
+  const RunResult result = trakker(dir, {"fsh", "pack", "car", "-o", "bigger.fsh"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string expected = shpi({{"img0", 0}, {"img1", 1}, {"img2", 1}},
+                                    {fshBlock(0x78, 0, 2, 2, std::string(8, '\0')), later});
+  EXPECT_TRUE(readText(dir.path() / "bigger.fsh") == expected);
+}
+
+TEST(TextureCommands, CompressedFshPacksBackByteForByte) {
+  TempDir dir;
+  const std::string container = carContainer();
+  const std::string compressed = refPackLiterals(container);
+  writeText(dir.path() / "car.fsh", compressed);
+  RunResult result = trakker(dir, {"fsh", "extract", "car.fsh"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "car.fsh.d/original.refpack") == compressed);
+  ASSERT_EQ(trakker(dir, {"fsh", "pack", "car.fsh.d", "-o", "same.fsh"}).status, 0);
+  EXPECT_TRUE(readText(dir.path() / "same.fsh") == compressed);
+
+  // An edited image is compressed again; extracting the result shows the edit.
+  const std::string edited = tgaFile(2, 1, "12345678");
+  writeText(dir.path() / "car.fsh.d/001_r565.tga", edited);
+  ASSERT_EQ(trakker(dir, {"fsh", "pack", "car.fsh.d", "-o", "edited.fsh"}).status, 0);
+  const std::string packed = readText(dir.path() / "edited.fsh");
+  EXPECT_EQ(packed.substr(0, 2), "\x10\xFB");
+  result = trakker(dir, {"fsh", "extract", "edited.fsh"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "edited.fsh.d/000_pal8.tga") ==
+              readText(dir.path() / "car.fsh.d/000_pal8.tga"));
+  // 5-6-5 keeps the high bits of each channel.
+  EXPECT_TRUE(readText(dir.path() / "edited.fsh.d/001_r565.tga") ==
+              tgaFile(2, 1, "\x31\x30\x31\xff\x31\x34\x31\xff"));
+}
+
+TEST(TextureCommands, ArtExtractThenPackGivesTheTextureBack) {
+  TempDir dir;
+  std::string pixels = filler(3 * 2 * 4, 8);
+  pixels[3] = '\0';  // a fully transparent pixel keeps its colour
+  const std::string second = artImage(1, 1, "wxyz");
+  const std::string art = artImage(3, 2, pixels) + second;
+  writeText(dir.path() / "dash.art", art);
+
+  RunResult result = trakker(dir, {"art", "extract", "dash.art"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(filesIn(dir.path() / "dash.art.d"),
+            (std::vector<std::string>{".zelkresource.json", "image_000.png", "image_001.png"}));
+  EXPECT_EQ(readText(dir.path() / "dash.art.d/image_000.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  result = trakker(dir, {"art", "pack", "dash.art.d", "-o", "same.art"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "same.art") == art);
+
+  writeText(dir.path() / "dash.art.d/image_000.png", pngFile(2, 2, 8, 6, {"RGBArgba", "12345678"}));
+  result = trakker(dir, {"art", "pack", "dash.art.d"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "dash.art") == artImage(2, 2, "32147658BGRAbgra") + second);
+}
+
+TEST(TextureCommands, RefuseBrokenTextures) {
+  TempDir dir;
+  writeText(dir.path() / "bad.fsh",
+            shpi({{"pal8", 0}}, {fshBlock(0x7B, 0, 2, 2, std::string(4, '\0'))}));
+  writeText(dir.path() / "big.fsh",
+            shpi({{"big ", 0}}, {fshBlock(0x78, 0, 512, 256, filler(512 * 256 * 2))}));
+  writeText(dir.path() / "short.art", artImage(4, 4, filler(60)));
+  writeText(dir.path() / "ok.fsh", shpi({{"img0", 0}}, {fshBlock(0x7D, 0, 1, 1, "abcd")}));
+  writeText(dir.path() / "ok.art", artImage(1, 1, "abcd"));
+  ASSERT_EQ(trakker(dir, {"fsh", "extract", "ok.fsh"}).status, 0);
+  ASSERT_EQ(trakker(dir, {"art", "extract", "ok.art"}).status, 0);
+  writeText(dir.path() / "ok.fsh.d/000_img0.tga", tgaFile(1, 1, "abcd").substr(0, 20));
+  const std::string huge =
+      std::string("\x89PNG\r\n\x1a\n") +
+      pngChunk("IHDR", be32(16384) + be32(16384) + std::string("\x08\x06\0\0\0", 5)) +
+      pngChunk("IEND", "");
+  writeText(dir.path() / "ok.art.d/image_000.png", huge);
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"fsh", "extract", "bad.fsh"}, "bad.fsh: SHPI image 0: indexed FSH needs a local palette"},
+      {{"fsh", "extract", "big.fsh", "--max-texture-size", "256"},
+       "big.fsh: 000_big_.tga: texture 512x256 exceeds 256x256"},
+      {{"art", "extract", "short.art"}, "short.art: ART image 0: 4x4 pixels are truncated"},
+      {{"fsh", "pack", "ok.fsh.d"},
+       "000_img0.tga: TGA pixels are truncated or exceed the 512 MiB working-buffer limit"},
+      {{"art", "pack", "ok.art.d"},
+       "image_000.png: PNG pixels exceed the 512 MiB working-buffer limit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[2]);
+    const RunResult result = trakker(dir, c.words);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: " + c.error + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "bad.fsh.d"));
+  EXPECT_FALSE(fs::exists(dir.path() / "big.fsh.d"));
+  EXPECT_FALSE(fs::exists(dir.path() / "short.art.d"));
+  EXPECT_TRUE(readText(dir.path() / "ok.fsh") ==
+              shpi({{"img0", 0}}, {fshBlock(0x7D, 0, 1, 1, "abcd")}));
+  EXPECT_TRUE(readText(dir.path() / "ok.art") == artImage(1, 1, "abcd"));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#pragma once
+
+// Texture files laid out by hand for the tests, without the code under test:
+// FSH containers and their image blocks, TGA images, PNG files (stored
+// deflate blocks, so that no compressor is needed) and ART textures.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/test_support.hpp"
+
+namespace testing_support {
+
+inline std::string le16s(std::uint32_t value) {
+  return le16(static_cast<std::uint16_t>(value));
+}
+
+inline std::string le24(std::uint32_t value) {
+  return le32(value).substr(0, 3);
+}
+
+// Bytes that no field names: a pattern that differs from byte to byte.
+inline std::string filler(std::size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 37 + seed * 101 + 11);
+  return bytes;
+}
+
+// An FSH image block: format code, footer offset, width, height, eight header
+// bytes that no field names, then the pixels and whatever follows them.
+inline std::string fshBlock(std::uint8_t code, std::uint32_t footerOffset, std::uint32_t width,
+                            std::uint32_t height, std::string_view pixels,
+                            std::string_view rest = {}) {
+  std::string block(1, static_cast<char>(code));
+  block += le24(footerOffset) + le16s(width) + le16s(height) + "\x01\x02\x03\x04\x05\x06\x07\x08";
+  block += pixels;
+  block += rest;
+  return block;
+}
+
+// A local palette: its code, three bytes, the entry count, ten bytes, entries.
+inline std::string fshPaletteBlock(std::uint8_t code, std::uint32_t count,
+                                   std::string_view entries) {
+  std::string palette(1, static_cast<char>(code));
+  palette +=
+      "\x11\x12\x13" + le16s(count) + std::string("\x21\x22\x23\x24\x25\x26\x27\x28\x29\x2a");
+  palette += entries;
+  return palette;
+}
+
+struct FshEntry {
+  std::string name;   // four bytes
+  std::size_t block;  // index into the blocks
+};
+
+// An "SHPI" container: the directory names the blocks, which follow the
+// directory (after gap bytes) in the order given. totalSize 0 means the length.
+inline std::string shpi(const std::vector<FshEntry>& entries,
+                        const std::vector<std::string>& blocks, std::string_view gap = {},
+                        std::uint32_t totalSize = 0) {
+  std::vector<std::size_t> offsets;
+  std::size_t at = 16 + 8 * entries.size() + gap.size();
+  for (const std::string& block : blocks) {
+    offsets.push_back(at);
+    at += block.size();
+  }
+  std::string file = "SHPI" + le32(totalSize == 0 ? static_cast<std::uint32_t>(at) : totalSize) +
+                     le32(static_cast<std::uint32_t>(entries.size())) + "GIMX";
+  for (const FshEntry& entry : entries) {
+    file += entry.name + le32(static_cast<std::uint32_t>(offsets[entry.block]));
+  }
+  file += gap;
+  for (const std::string& block : blocks) file += block;
+  return file;
+}
+
+// An uncompressed top-to-bottom TGA: 32-bit true colour when palette is empty,
+// else 8-bit colour-mapped with a 32-bit colour map.
+inline std::string tgaFile(std::uint32_t width, std::uint32_t height, std::string_view pixels,
+                           std::string_view palette = {}) {
+  std::string file;
+  if (palette.empty()) {
+    file = std::string("\0\0\2", 3) + std::string(9, '\0');
+  } else {
+    file = std::string("\0\1\1\0\0", 5) + le16s(static_cast<std::uint32_t>(palette.size() / 4)) +
+           std::string("\x20\0\0\0\0", 5);
+  }
+  file += le16s(width) + le16s(height);
+  file += palette.empty() ? std::string("\x20\x28") : std::string("\x08\x20");
+  file += palette;
+  file += pixels;
+  return file;
+}
+
+// An ART image: width and height, then the pixels as stored.
+inline std::string artImage(std::uint32_t width, std::uint32_t height, std::string_view pixels) {
+  return le32(width) + le32(height) + std::string(pixels);
+}
+
+inline std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// A zlib stream of stored blocks.
+inline std::string storedZlib(std::string_view data) {
+  std::string out("\x78\x01");
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
+  for (const char c : data) {
+    a = (a + static_cast<std::uint8_t>(c)) % 65521;
+    b = (b + a) % 65521;
+  }
+  std::size_t at = 0;
+  do {
+    const std::size_t length = std::min<std::size_t>(data.size() - at, 65535);
+    const bool last = at + length == data.size();
+    out += static_cast<char>(last ? 1 : 0);
+    out += le16s(static_cast<std::uint32_t>(length)) +
+           le16s(static_cast<std::uint32_t>(~length & 0xFFFF));
+    out += data.substr(at, length);
+    at += length;
+  } while (at < data.size());
+  return out + be32((b << 16) | a);
+}
+
+// A zlib stream that inflates to 1 + 258 × runs copies of byte: one fixed
+// Huffman block of a literal and then back-references of length 258 at
+// distance 1, about 13 bits each.
+inline std::string repeatedByteZlib(std::uint8_t byte, std::size_t runs) {
+  std::string out("\x78\x01");
+  std::uint32_t bits = 0;
+  int count = 0;
+  const auto put = [&](std::uint32_t value, int width) {
+    bits |= value << count;
+    for (count += width; count >= 8; count -= 8, bits >>= 8) out += static_cast<char>(bits);
+  };
+  // Huffman codes go most significant bit first.
+  const auto code = [&](std::uint32_t value, int width) {
+    for (int bit = width - 1; bit >= 0; --bit) put((value >> bit) & 1, 1);
+  };
+  put(1, 1);             // last block
+  put(1, 2);             // fixed Huffman codes
+  code(0x30 + byte, 8);  // literal 0 to 143
+  for (std::size_t i = 0; i < runs; ++i) {
+    code(0xC5, 8);  // length code 285: 258
+    code(0, 5);     // distance code 0: 1
+  }
+  code(0, 7);  // end of block
+  if (count > 0) out += static_cast<char>(bits);
+  const std::uint64_t n = 1 + 258 * std::uint64_t{runs};
+  const std::uint64_t a = (1 + n * byte) % 65521;
+  const std::uint64_t b = (n + byte * (n * (n + 1) / 2 % 65521)) % 65521;
+  return out + be32(static_cast<std::uint32_t>(b << 16 | a));
+}
+
+inline std::string pngChunk(std::string_view type, std::string_view data) {
+  const std::string typed = std::string(type) + std::string(data);
+  return be32(static_cast<std::uint32_t>(data.size())) + typed + be32(crc32(typed));
+}
+
+// A PNG of the given colour type and bit depth whose rows (each without its
+// filter byte) are given; chunks go between the header and the image data.
+inline std::string pngFile(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
+                           std::uint8_t colourType, const std::vector<std::string>& rows,
+                           std::string_view chunks = {}) {
+  std::string raw;
+  for (const std::string& row : rows) raw += '\0' + row;
+  std::string header = be32(width) + be32(height);
+  header += static_cast<char>(bitDepth);
+  header += static_cast<char>(colourType);
+  header += std::string(3, '\0');
+  return std::string("\x89PNG\r\n\x1a\n") + pngChunk("IHDR", header) + std::string(chunks) +
+         pngChunk("IDAT", storedZlib(raw)) + pngChunk("IEND", "");
+}
+
+}  // namespace testing_support
