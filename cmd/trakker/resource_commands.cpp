@@ -109,6 +109,7 @@ common::Status extractResourceDirectory(const std::string& format, common::ByteS
   std::error_code error;
   fs::create_directories(common::toPath(directory), error);
   if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
+  const FolderSyncBatch batch;
   for (const auto& [name, content] : *projectFiles) {
     const fs::path path = (common::toPath(directory) / common::toPath(name)).make_preferred();
     if (auto written = writeFileAtomic(common::fromPath(path), content); !written) return written;
