@@ -10,6 +10,7 @@
 #include "common/bytes.hpp"
 #include "resources/art.hpp"
 #include "resources/project.hpp"
+#include "tests/support/project_helpers.hpp"
 #include "tests/support/texture_fixtures.hpp"
 
 namespace {
@@ -18,18 +19,8 @@ using common::ByteVector;
 using resources::files;
 using namespace testing_support;
 
-ByteVector bytesOf(std::string_view text) {
-  return ByteVector(text.begin(), text.end());
-}
-
-std::string text(const ByteVector& bytes) {
-  return std::string(common::asText(bytes));
-}
-
 files extract(const std::string& art) {
-  auto projectFiles = resources::Extract("art", bytesOf(art));
-  EXPECT_TRUE(projectFiles) << projectFiles.error().message;
-  return projectFiles ? *projectFiles : files{};
+  return extractProject("art", art);
 }
 
 std::string imported(const std::string& png) {

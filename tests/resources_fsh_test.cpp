@@ -13,6 +13,7 @@
 #include "resources/project.hpp"
 #include "resources/refpack.hpp"
 #include "resources/tga.hpp"
+#include "tests/support/project_helpers.hpp"
 #include "tests/support/texture_fixtures.hpp"
 
 namespace {
@@ -21,18 +22,8 @@ using common::ByteVector;
 using resources::files;
 using namespace testing_support;
 
-ByteVector bytesOf(std::string_view text) {
-  return ByteVector(text.begin(), text.end());
-}
-
-std::string text(const ByteVector& bytes) {
-  return std::string(common::asText(bytes));
-}
-
 files extract(const std::string& container) {
-  auto projectFiles = resources::Extract("fsh", bytesOf(container));
-  EXPECT_TRUE(projectFiles) << projectFiles.error().message;
-  return projectFiles ? *projectFiles : files{};
+  return extractProject("fsh", container);
 }
 
 resources::project manifestOf(const files& projectFiles) {

@@ -11,6 +11,7 @@
 #include "common/bytes.hpp"
 #include "resources/project.hpp"
 #include "resources/refpack.hpp"
+#include "tests/support/project_helpers.hpp"
 
 namespace {
 
@@ -37,13 +38,8 @@ ByteVector crdTable(const std::vector<Curve>& curves, std::size_t size) {
   return table;
 }
 
-std::string text(const ByteVector& bytes) {
-  return std::string(common::asText(bytes));
-}
-
-ByteVector bytesOf(std::string_view text) {
-  return ByteVector(text.begin(), text.end());
-}
+using testing_support::bytesOf;
+using testing_support::text;
 
 std::vector<std::string> names(const files& projectFiles) {
   std::vector<std::string> list;

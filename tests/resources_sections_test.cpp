@@ -14,6 +14,7 @@
 #include "common/bytes.hpp"
 #include "resources/project.hpp"
 #include "resources/triangles.hpp"
+#include "tests/support/project_helpers.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -28,9 +29,7 @@ resources::section sectionOf(std::string encoding) {
   return s;
 }
 
-ByteVector bytesOf(std::string_view text) {
-  return ByteVector(text.begin(), text.end());
-}
+using testing_support::bytesOf;
 
 std::string textOf(const ByteVector& bytes) {
   return std::string(bytes.begin(), bytes.end());
