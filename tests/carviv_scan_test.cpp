@@ -34,7 +34,8 @@ void writeCar(const fs::path& folder, const std::string& archive,
 
 std::vector<std::string> relativeTo(const fs::path& base, const std::vector<std::string>& paths) {
   std::vector<std::string> out;
-  for (const std::string& path : paths) out.push_back(fs::path(path).lexically_relative(base));
+  for (const std::string& path : paths)
+    out.push_back(fs::path(path).lexically_relative(base).string());
   return out;
 }
 

@@ -170,11 +170,15 @@ std::vector<std::string> listing(const fs::path& folder) {
   return names;
 }
 
+// Windows keeps no permission bits, only a read-only attribute; the Windows
+// tests check that one.
+#ifndef _WIN32
 unsigned permissionBits(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info.st_mode & 0777;
 }
+#endif
 
 TEST(Help, PrintsTheHelpTextHoweverItIsAsked) {
   const std::string help = helpText();
@@ -275,6 +279,7 @@ class AtomicWrite : public testing::Test {
   const std::string archive = makeArchive({{"car.fce", "model data"}, {"carp.txt", "params"}});
 };
 
+#ifndef _WIN32  // permission bits, the umask and symbolic links
 TEST_F(AtomicWrite, NewFilesGet0644WhateverTheUmask) {
   const mode_t saved = ::umask(077);
   const RunResult read = run({"viv", "read", "a.viv", "car.fce", "-o", "out.fce"});
@@ -325,6 +330,7 @@ TEST_F(AtomicWrite, ALinkedTargetLendsThePermissionBitsOfTheFileItNames) {
   EXPECT_EQ(readText(dir / "link.fce"), "model data");
   EXPECT_EQ(permissionBits(dir / "link.fce"), 0600u);
 }
+#endif
 
 TEST_F(AtomicWrite, AMissingFolderFailsAndCreatesNothing) {
   const std::vector<Words> cases = {

@@ -263,8 +263,10 @@ TEST_F(VivDirectory, BadManifestsAndOutputsAreRefusedBeforeWriting) {
   fs::create_directory(manifest);
   expectFailure({"viv", "pack", "x"}, manifest + " is not a regular file");
   fs::remove(manifest);
+#ifndef _WIN32  // Windows has no named pipes in folders
   ASSERT_EQ(mkfifo((dir.path() / "x/pipe").c_str(), 0600), 0);
   expectFailure({"viv", "pack", "x"}, (dir.path() / "x/pipe").string() + " is not a regular file");
+#endif
   EXPECT_FALSE(fs::exists(dir.path() / "x.viv"));
 }
 
