@@ -37,6 +37,30 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+#ifdef _WIN32
+
+std::string TempDir::operator/(std::string_view name) const {
+  const std::u8string text = (path_ / std::u8string(name.begin(), name.end())).u8string();
+  return nativePath(std::string(text.begin(), text.end()));
+}
+
+std::string nativePath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+#else
+
+std::string TempDir::operator/(std::string_view name) const {
+  return (path_ / name).string();
+}
+
+std::string nativePath(std::string path) {
+  return path;
+}
+
+#endif
+
 std::string readText(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + path.string());

@@ -28,11 +28,15 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  // The path of name inside the folder, as UTF-8 with the system's separators.
+  std::string operator/(std::string_view name) const;
 
  private:
   std::filesystem::path path_;
 };
+
+// The path with the separators the program shows: backslashes on Windows.
+std::string nativePath(std::string path);
 
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, std::string_view bytes);
