@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
   libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev)
-test_packages=(clang-format g++-mingw-w64-x86-64-posix)
+test_packages=(clang-format)
 # The Windows build: its compiler and zlib, Wine to run it, and what builds the
 # other libraries from Debian's source packages and /usr/src/googletest.
 windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev make googletest)
@@ -57,7 +57,8 @@ build_windows() {
   add_source_packages
   scripts/windows_deps.sh build/windows/deps
   # -O2: at -O3 GCC 12 warns falsely of overlapping copies inlined from <string>.
-  cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  cmake --no-warn-unused-cli -S . -B build/windows -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTRAKKER_WERROR=ON \
     >/dev/null
   cmake --build build/windows -j "$jobs"
@@ -70,6 +71,7 @@ build_windows() {
 test_windows() {
   export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
   rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
   trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
   /usr/lib/wine/wineserver -p
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
@@ -98,11 +100,12 @@ case "$mode" in
     ;;
   test)
     scripts/check_format.sh
-    scripts/check_windows.sh
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_SANITIZE=ON \
       -DTRAKKER_WERROR=ON >/dev/null
     cmake --build build/test -j "$jobs"
     (cd build/test && ctest --output-on-failure -j "$jobs")
+    build_windows
+    test_windows
     ;;
   windows)
     build_windows

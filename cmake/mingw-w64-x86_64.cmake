@@ -23,8 +23,8 @@ set(ENV{PKG_CONFIG_LIBDIR}
 set(ENV{PKG_CONFIG_PATH} "")
 
 # One .exe that needs nothing but Windows itself: the C++ runtime, libgcc,
-# winpthread and every library are linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# winpthread and every library are linked in, without symbols.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
 
 # Wine with its own prefix in the build folder and without its debug chatter
 # or the offers to install Mono and Gecko.

@@ -95,14 +95,12 @@ TEST(WindowsOutput, EntryBytesReachStandardOutputUnchanged) {
 }
 
 TEST(WindowsConsole, StartingSwitchesTheConsoleToUtf8) {
-  const bool ownConsole = ::AllocConsole() != 0;
+  if (rerunInPseudoConsole()) return;
   const UINT before = ::GetConsoleOutputCP();
-  if (before == 0) GTEST_SKIP() << "no console available";
-  ::SetConsoleOutputCP(437);
+  ASSERT_TRUE(::SetConsoleOutputCP(437));
   trakker::startProcess(0, nullptr);
   EXPECT_EQ(::GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
   ::SetConsoleOutputCP(before);
-  if (ownConsole) ::FreeConsole();
 }
 
 class WindowsReplace : public testing::Test {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cmd/trakker/console.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST(ResolveColor, AutoIsOnWhenStandardOutputIsATerminal) {
 // On Windows colours need the console's virtual terminal mode, which auto
 // switches on.
 TEST(ResolveColor, AutoIsOnAndSwitchesTheConsoleToEscapesWhenStandardOutputIsAConsole) {
-  ::AllocConsole();  // fails harmlessly when the test already has one
+  if (testing_support::rerunInPseudoConsole()) return;
   const HANDLE console =
       ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);

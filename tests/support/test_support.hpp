@@ -20,6 +20,13 @@ struct RunResult {
 RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdinData = {},
                      const std::filesystem::path& cwd = {});
 
+#ifdef _WIN32
+// For a console test on Windows: when this process has no console, runs the
+// current test again in a new pseudo console, records its outcome here and
+// gives true; false when the test has a console and goes on.
+bool rerunInPseudoConsole();
+#endif
+
 // A fresh folder that is removed with everything in it when the object goes.
 class TempDir {
  public:
