@@ -45,7 +45,7 @@ add_source_packages() {
   local codename keyring=/usr/share/keyrings/debian-archive-keyring.gpg sudo=()
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\n%s' \
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\n%s\n' \
     "$codename" "$codename" "$([ -f $keyring ] && echo "Signed-By: $keyring")" |
     "${sudo[@]}" tee /etc/apt/sources.list.d/trakker-sources.sources >/dev/null
   "${sudo[@]}" apt-get update -qq
@@ -70,6 +70,8 @@ build_windows() {
 # the output pipes of a test. The server is ended however the run ends.
 test_windows() {
   export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  # A server left from an earlier run of the same prefix would outlive it.
+  [ -d "$WINEPREFIX" ] && { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT

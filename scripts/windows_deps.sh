@@ -72,7 +72,11 @@ nettle=$(fetch_source nettle-dev)
   ./configure -q --host=$host CC="$cc" CFLAGS="${cflags[*]}" --prefix="$prefix" \
     --disable-shared --enable-static --disable-public-key --disable-documentation \
     --disable-openssl --disable-assembler --libdir="$prefix/lib" >/dev/null
-  make -s -j2 libnettle.a >/dev/null
+  # nettle's own warnings are not this project's; they show only on failure.
+  make -s -j2 libnettle.a >"$sources/nettle.log" 2>&1 || {
+    cat "$sources/nettle.log" >&2
+    exit 1
+  }
   make -s install-headers >/dev/null
   # Copied by hand: the install rule would remake configure, which the Debian
   # patches leave newer than its output.
