@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what trakker needs from Debian's packages, builds it and runs it.
 #   ./setup.sh demo    build a release and run it on the bundled demo installation
-#   ./setup.sh test    check formatting and the Windows compile, build with AddressSanitizer and
-#                      UndefinedBehaviorSanitizer and warnings as errors, run every test
+#   ./setup.sh test    check formatting, build with AddressSanitizer and UndefinedBehaviorSanitizer
+#                      and warnings as errors, run every test; then the same for Windows (windows)
+#   ./setup.sh windows cross-build build/windows/trakker.exe with MinGW-w64 and run every test
+#                      against it under Wine
 #   ./setup.sh bench   build a release with the benchmarks and run them
 #   ./setup.sh build   only install and build the release
 #   ./setup.sh fuzz [SECONDS]  build the libFuzzer targets with clang and run each for SECONDS (60)
@@ -11,7 +13,10 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
   libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev)
-test_packages=(clang-format g++-mingw-w64-x86-64-posix)
+test_packages=(clang-format)
+# The Windows build: its compiler and zlib, Wine to run it, and what builds the
+# other libraries from Debian's source packages and /usr/src/googletest.
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev make googletest)
 
 install_packages() {
   local missing=() package
@@ -34,10 +39,55 @@ build_release() {
   cmake --build build/release -j "$jobs"
 }
 
+# apt-get source needs a deb-src line for the release the machine runs.
+add_source_packages() {
+  apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Sources && return 0
+  local codename keyring=/usr/share/keyrings/debian-archive-keyring.gpg sudo=()
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\n%s\n' \
+    "$codename" "$codename" "$([ -f $keyring ] && echo "Signed-By: $keyring")" |
+    "${sudo[@]}" tee /etc/apt/sources.list.d/trakker-sources.sources >/dev/null
+  "${sudo[@]}" apt-get update -qq
+}
+
+# The Windows program, build/windows/trakker.exe, with its tests, built against
+# libraries that scripts/windows_deps.sh builds once per build folder.
+build_windows() {
+  add_source_packages
+  scripts/windows_deps.sh build/windows/deps
+  # -O2: at -O3 GCC 12 warns falsely of overlapping copies inlined from <string>.
+  cmake --no-warn-unused-cli -S . -B build/windows -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTRAKKER_WERROR=ON \
+    >/dev/null
+  cmake --build build/windows -j "$jobs"
+}
+
+# Every test under Wine, in a fresh Wine prefix of the build folder. A wine
+# server kept running for the whole run saves starting one for every program,
+# and Wine's own background programs, started here first, do not hold on to
+# the output pipes of a test. The server is ended however the run ends.
+test_windows() {
+  export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  # A server left from an earlier run of the same prefix would outlive it.
+  [ -d "$WINEPREFIX" ] && { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+  /usr/lib/wine/wineserver -p
+  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+  (cd build/windows && ctest --output-on-failure -j "$jobs")
+  /usr/lib/wine/wineserver -k
+  /usr/lib/wine/wineserver -w
+  trap - EXIT
+}
+
 mode=${1:-demo}
-# Only the test run checks formatting and the Windows compile; only the
-# libFuzzer build needs clang and libc++.
-[ "$mode" = test ] && packages+=("${test_packages[@]}")
+# Only the test run checks formatting; only it and the Windows mode build for
+# Windows; only the libFuzzer build needs clang and libc++.
+[ "$mode" = test ] && packages+=("${test_packages[@]}" "${windows_packages[@]}")
+[ "$mode" = windows ] && packages+=("${windows_packages[@]}")
 [ "$mode" = fuzz ] && packages+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev)
 install_packages "${packages[@]}"
 case "$mode" in
@@ -52,12 +102,16 @@ case "$mode" in
     ;;
   test)
     scripts/check_format.sh
-    scripts/check_windows.sh
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_SANITIZE=ON \
       -DTRAKKER_WERROR=ON >/dev/null
     cmake --build build/test -j "$jobs"
-    cd build/test
-    ctest --output-on-failure -j "$jobs"
+    (cd build/test && ctest --output-on-failure -j "$jobs")
+    build_windows
+    test_windows
+    ;;
+  windows)
+    build_windows
+    test_windows
     ;;
   bench)
     build_release -DTRAKKER_BENCHMARKS=ON
@@ -69,7 +123,7 @@ case "$mode" in
     fuzz/run.sh build/fuzz "${2:-60}"
     ;;
   *)
-    echo "usage: ./setup.sh [demo|test|bench|build|fuzz [SECONDS]]" >&2
+    echo "usage: ./setup.sh [demo|test|windows|bench|build|fuzz [SECONDS]]" >&2
     exit 2
     ;;
 esac

@@ -27,8 +27,40 @@ namespace common::filesystem {
 
 #ifdef _WIN32
 
+namespace {
+
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+// Shared for deleting as well, so that a file being read, or mapped, can
+// still be replaced by another command, as elsewhere.
 int openForReading(const std::string& path) {
-  return ::_wopen(widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = errnoOf(::GetLastError());
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+  if (fd < 0) ::CloseHandle(file);
+  return fd;
 }
 
 int createExclusive(const std::string& path) {
@@ -95,12 +127,24 @@ void removeFile(const std::string& path) {
   ::_wunlink(widen(path).c_str());
 }
 
+// Windows refuses to rename over a read-only file; its read-only attribute
+// goes for the rename and comes back when the rename fails all the same (the
+// new file carries the attribute itself).
 Status replaceFile(const std::string& from, const std::string& to) {
-  if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    return failf("rename {} {}: {}", from, to, windowsErrorText(::GetLastError()));
+  const std::wstring source = widen(from);
+  const std::wstring target = widen(to);
+  constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (::MoveFileExW(source.c_str(), target.c_str(), kFlags) != 0) return {};
+  DWORD error = ::GetLastError();
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      ::SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), kFlags) != 0) return {};
+    error = ::GetLastError();
+    ::SetFileAttributesW(target.c_str(), attributes);
   }
-  return {};
+  return failf("rename {} {}: {}", from, to, windowsErrorText(error));
 }
 
 namespace {

@@ -1,7 +1,7 @@
-// {fmt}'s compiled part for the libFuzzer build, where Debian's libfmt (built
-// against libstdc++) cannot be linked: the definitions of format-inl.h once,
-// and the instantiations that format.h declares extern. Compiling {fmt}
-// header-only instead costs every source file several seconds.
+// {fmt}'s compiled part for the builds that cannot link Debian's libfmt, the
+// libFuzzer build (against libc++) and the Windows build: the definitions of
+// format-inl.h once, and the instantiations that format.h declares extern.
+// Compiling {fmt} header-only instead costs every source file several seconds.
 #include <fmt/format-inl.h>
 
 FMT_BEGIN_NAMESPACE

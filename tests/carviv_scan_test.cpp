@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::makeArchive;
+using testing_support::nativePath;
 using testing_support::TempDir;
 using testing_support::writeText;
 
@@ -34,7 +35,8 @@ void writeCar(const fs::path& folder, const std::string& archive,
 
 std::vector<std::string> relativeTo(const fs::path& base, const std::vector<std::string>& paths) {
   std::vector<std::string> out;
-  for (const std::string& path : paths) out.push_back(fs::path(path).lexically_relative(base));
+  for (const std::string& path : paths)
+    out.push_back(fs::path(path).lexically_relative(base).generic_string());
   return out;
 }
 
@@ -124,9 +126,13 @@ TEST(CarDirectories, FindsArchivesOneLevelDownOrderedByFolderName) {
 TEST(CarDirectories, PicksTheFirstArchiveNameInByteOrder) {
   TempDir dir;
   writeCar(dir.path(), "x", "car.viv");
+#ifndef _WIN32  // names that differ only in case are one file on Windows
   writeCar(dir.path(), "x", "CAR.VIV");
   writeCar(dir.path(), "x", "Car.Viv");
   EXPECT_EQ(carviv::carVivPath(dir.path().string()).value(), dir / "CAR.VIV");
+#else
+  EXPECT_EQ(carviv::carVivPath(dir.path().string()).value(), dir / "car.viv");
+#endif
   std::filesystem::create_directories(dir.path() / "empty");
   EXPECT_EQ(carviv::carVivPath(dir / "empty").value(), std::nullopt);
   // A folder that cannot be listed is an error, not a folder without a car.
@@ -154,16 +160,16 @@ TEST(Paths, JoinCleanAndFolderName) {
   const std::vector<std::string> joined = {
       "cars/car00", "DATA/CARS/car00", "cars/car.viv", "/car.viv", "../b", "/b", "car.viv", "cars"};
   for (std::size_t i = 0; i < joins.size(); ++i) {
-    EXPECT_EQ(carviv::joinPath(joins[i].first, joins[i].second), joined[i])
+    EXPECT_EQ(carviv::joinPath(joins[i].first, joins[i].second), nativePath(joined[i]))
         << joins[i].first << " + " << joins[i].second;
   }
   EXPECT_EQ(carviv::cleanPath(""), ".");
   EXPECT_EQ(carviv::cleanPath("./"), ".");
-  EXPECT_EQ(carviv::cleanPath("a//b/./c/.."), "a/b");
+  EXPECT_EQ(carviv::cleanPath("a//b/./c/.."), nativePath("a/b"));
 
   EXPECT_EQ(carviv::folderName("cars/car00/car.viv"), "car00");
   EXPECT_EQ(carviv::folderName("car.viv"), ".");
-  EXPECT_EQ(carviv::folderName("/car.viv"), "/");
+  EXPECT_EQ(carviv::folderName("/car.viv"), nativePath("/"));
   EXPECT_EQ(carviv::folderName("cars//car00//car.viv"), "car00");
 }
 
@@ -206,11 +212,13 @@ TEST(Scan, FailsOnTheFirstBrokenCar) {
             dir / "shortrecord/car00/car.viv" +
                 ": entry x/FeData.eng: fedata: file of 959 bytes is too small (need at least 960)");
 
+#ifndef _WIN32  // symbolic links need administrator rights or developer mode on Windows
   const fs::path dangling = dir.path() / "dangling";
   fs::create_directories(dangling / "car00");
   fs::create_symlink(dangling / "nowhere", dangling / "car00" / "car.viv");
   EXPECT_EQ(scanError(dangling),
             "open " + dir / "dangling/car00/car.viv" + ": no such file or directory");
+#endif
 }
 
 TEST(Scan, MissingLanguageNamesTheArchive) {

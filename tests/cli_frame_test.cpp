@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::makeArchive;
+using testing_support::nativePath;
 using testing_support::readText;
 using testing_support::RunResult;
 using testing_support::runTrakker;
@@ -170,11 +171,15 @@ std::vector<std::string> listing(const fs::path& folder) {
   return names;
 }
 
+// Windows keeps no permission bits, only a read-only attribute; the Windows
+// tests check that one.
+#ifndef _WIN32
 unsigned permissionBits(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info.st_mode & 0777;
 }
+#endif
 
 TEST(Help, PrintsTheHelpTextHoweverItIsAsked) {
   const std::string help = helpText();
@@ -233,7 +238,7 @@ TEST(Dispatch, UnknownCommandWordsFailWithOneErrorLine) {
     Words args;
     std::string quoted;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"Viv"}, R"("Viv")"},
       {{"VIV", "ls", "car.viv"}, R"("VIV")"},
       {{"Help"}, R"("Help")"},
@@ -241,8 +246,10 @@ TEST(Dispatch, UnknownCommandWordsFailWithOneErrorLine) {
       {{"--json"}, R"("--json")"},
       {{""}, R"("")"},
       {{"x\x1b[31m"}, R"("x\x1b[31m")"},
-      {{"\xe9"}, R"("\xe9")"},
   };
+#ifndef _WIN32  // the Windows command line is UTF-16 text and cannot carry Latin-1 bytes
+  cases.push_back({{"\xe9"}, R"("\xe9")"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const RunResult result = runTrakker(c.args);
@@ -275,6 +282,7 @@ class AtomicWrite : public testing::Test {
   const std::string archive = makeArchive({{"car.fce", "model data"}, {"carp.txt", "params"}});
 };
 
+#ifndef _WIN32  // permission bits, the umask and symbolic links
 TEST_F(AtomicWrite, NewFilesGet0644WhateverTheUmask) {
   const mode_t saved = ::umask(077);
   const RunResult read = run({"viv", "read", "a.viv", "car.fce", "-o", "out.fce"});
@@ -325,6 +333,7 @@ TEST_F(AtomicWrite, ALinkedTargetLendsThePermissionBitsOfTheFileItNames) {
   EXPECT_EQ(readText(dir / "link.fce"), "model data");
   EXPECT_EQ(permissionBits(dir / "link.fce"), 0600u);
 }
+#endif
 
 TEST_F(AtomicWrite, AMissingFolderFailsAndCreatesNothing) {
   const std::vector<Words> cases = {
@@ -338,7 +347,8 @@ TEST_F(AtomicWrite, AMissingFolderFailsAndCreatesNothing) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_THAT(result.err, testing::StartsWith("error: "));
-    EXPECT_THAT(result.err, testing::HasSubstr("missing/"));
+    EXPECT_THAT(result.err, testing::AnyOf(testing::HasSubstr("missing/"),
+                                           testing::HasSubstr(nativePath("missing/"))));
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     EXPECT_EQ(readText(dir / "a.viv"), archive);
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"a.viv", "new.fce"}));

@@ -81,13 +81,12 @@ TEST(ResourceCommands, RefuseWhatTheyCannotDo) {
   fs::create_directories(dir.path() / "empty.d");
   fs::create_directories(dir.path() / "linked.d");
   writeText(dir.path() / "linked.d/.zelkresource.json", "{}");
-  fs::create_symlink("/dev/null", dir.path() / "linked.d/device.bin");
   const std::string general = "usage: trakker ctb extract INPUT [-o DIR] | pack DIR [-o FILE]";
   struct Case {
     std::vector<std::string> words;
     std::string error;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {{"ctb"}, general},
       {{"ctb", "create", "x.obj"}, general},
       {{"fce"}, "usage: trakker fce extract INPUT [-o DIR] | pack DIR [-o FILE]"},
@@ -102,9 +101,12 @@ TEST(ResourceCommands, RefuseWhatTheyCannotDo) {
       {{"ctb", "pack", "empty.d"},
        (dir.path() / "empty.d").string() +
            ": missing .zelkresource.json; use ctb extract to create a resource project"},
-      {{"ctb", "pack", "linked.d"},
-       (dir.path() / "linked.d/device.bin").string() + " is not a regular file"},
   };
+#ifndef _WIN32  // symbolic links need administrator rights or developer mode on Windows
+  fs::create_symlink("/dev/null", dir.path() / "linked.d/device.bin");
+  cases.push_back({{"ctb", "pack", "linked.d"},
+                   (dir.path() / "linked.d/device.bin").string() + " is not a regular file"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.back());
     const RunResult result = trakker(dir, c.words);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/path_text.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::FedataFields;
 using testing_support::makeFedata;
+using testing_support::nativePath;
 using testing_support::runTrakker;
 using testing_support::TempDir;
 using testing_support::writeCarArchive;
@@ -28,7 +30,7 @@ struct Car {
 
 void writeCars(const fs::path& root, const std::vector<Car>& cars) {
   for (const Car& car : cars) {
-    writeCarArchive(root / car.folder,
+    writeCarArchive(root / common::toPath(car.folder),
                     {{"car.fce", "model"}, {"fedata.eng", makeFedata(car.fields)}});
   }
 }
@@ -460,7 +462,14 @@ TEST(Serials, RefusesFoldersWithoutCars) {
 
 TEST(Serials, ShowsControlCharactersAsBlanks) {
   TempDir dir;
-  writeCars(dir.path(), {{"car\xff",
+#ifdef _WIN32
+  // Windows names are UTF-16 text and cannot hold the byte 0xFF; the folder
+  // gets the character it is shown as instead.
+  const std::string oddFolder = "car\uFFFD";
+#else
+  const std::string oddFolder = "car\xff";
+#endif
+  writeCars(dir.path(), {{oddFolder,
                           {.carId = "A\tB",
                            .serial = 1,
                            .manufacturer = "Ma\x7fker",
@@ -530,7 +539,7 @@ TEST(Serials, AFailingDefaultFolderIsAWarningWhileTheOtherHasCars) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   const std::string broken =
-      "DATA/CARS/car01/car.viv: viv: file of 4 bytes is too small for a header";
+      nativePath("DATA/CARS/car01/car.viv") + ": viv: file of 4 bytes is too small for a header";
   EXPECT_EQ(failed.err, "warning: " + broken + "\n" + "warning: " +
                             noCarsMessage("./SAVEDATA/CARS") + "\n" + "error: " + broken + "\n");
 }

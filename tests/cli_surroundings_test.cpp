@@ -1,6 +1,10 @@
 // The program in hostile or unlucky surroundings: pipes and devices where
 // files belong, output that cannot be written, inputs changed or writes killed
 // half way, archives too full to write and names made to fool a terminal.
+// Every case runs through a POSIX shell with FIFOs, devices, signals or
+// permission bits, none of which Windows has; the Windows surroundings are
+// tested in cli_windows_test.cpp.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -326,3 +330,5 @@ TEST(Surroundings, ACarFolderThatCannotBeListedFailsTheListing) {
 }
 
 }  // namespace
+
+#endif

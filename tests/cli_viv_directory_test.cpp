@@ -118,7 +118,8 @@ TEST_F(VivDirectory, ManifestRecordsNamesFilesOffsetsAndGaps) {
       {{"car.fce", 64, "abc"}, {"CAR.FCE", 64, "abc"}, {"x\xff", 76, "z"}}, 0, 0, 77, "!!");
   writeText(dir / "in.viv", archive);
   const RunResult result = expectSuccess({"viv", "extract", "in.viv", "-o", "x"});
-  EXPECT_EQ(result.out, "extracted x/car.fce\nextracted x/CAR (2).FCE\nextracted x/x_\n");
+  EXPECT_EQ(result.out,
+            nativePath("extracted x/car.fce\nextracted x/CAR (2).FCE\nextracted x/x_\n"));
   const std::string head = archive.substr(0, 64);
   const std::string between = archive.substr(67, 9);
   EXPECT_EQ(file("x/.trakker.json"),
@@ -185,8 +186,7 @@ TEST_F(VivDirectory, EditsKeepTheLayoutUntilASizeChanges) {
   writeText(dir / "x/new.txt", "n");
   result = expectSuccess({"viv", "pack", "x", "-o", "changed.viv"});
   EXPECT_TRUE(file("changed.viv") == makeArchive({{"b.bin", "BRAVO?"}, {"new.txt", "n"}}));
-  EXPECT_EQ(result.out,
-            "packed 2 entries into " + (dir.path() / "changed.viv").string() + " (53 bytes)\n");
+  EXPECT_EQ(result.out, "packed 2 entries into " + dir / "changed.viv" + " (53 bytes)\n");
 }
 
 TEST_F(VivDirectory, WithoutManifestEntriesFollowTheWalk) {
@@ -195,23 +195,22 @@ TEST_F(VivDirectory, WithoutManifestEntriesFollowTheWalk) {
   writeText(dir / "f/sub/x.txt", "x");
   writeText(dir / "f/A.txt", "a");
   const RunResult result = expectSuccess({"viv", "pack", "f"});
-  EXPECT_EQ(result.out,
-            "packed 3 entries into " + (dir.path() / "f.viv").string() + " (65 bytes)\n");
+  EXPECT_EQ(result.out, "packed 3 entries into " + dir / "f.viv" + " (65 bytes)\n");
   EXPECT_TRUE(file("f.viv") == makeArchive({{"A.txt", "a"}, {"b.txt", "b"}, {"sub/x.txt", "x"}}));
 
   fs::create_directories(dir.path() / "empty");
   EXPECT_EQ(expectSuccess({"viv", "pack", "empty/"}).out,
-            "packed 0 entries into " + (dir.path() / "empty.viv").string() + " (16 bytes)\n");
+            "packed 0 entries into " + dir / "empty.viv" + " (16 bytes)\n");
   fs::create_directories(dir.path() / "one");
   writeText(dir / "one/f", "1");
   EXPECT_EQ(expectSuccess({"viv", "pack", "one", "-o", "one.out"}).out,
-            "packed 1 entry into " + (dir.path() / "one.out").string() + " (27 bytes)\n");
+            "packed 1 entry into " + dir / "one.out" + " (27 bytes)\n");
 }
 
 TEST_F(VivDirectory, BadManifestsAndOutputsAreRefusedBeforeWriting) {
   fs::create_directories(dir.path() / "x");
   writeText(dir / "x/a", "a");
-  const std::string manifest = (dir.path() / "x/.trakker.json").string();
+  const std::string manifest = dir / "x/.trakker.json";
   const auto withEntries = [](const std::string& entries) {
     return R"({"version": 1, "entries": [)" + entries + "]}";
   };
@@ -250,7 +249,7 @@ TEST_F(VivDirectory, BadManifestsAndOutputsAreRefusedBeforeWriting) {
                 R"(output archive would overwrite entry file "a")");
   expectFailure({"viv", "pack", "x", "-o", "x/.trakker.json"},
                 "output archive would overwrite .trakker.json");
-  expectFailure({"viv", "pack", "x/a"}, (dir.path() / "x/a").string() + " is not a directory");
+  expectFailure({"viv", "pack", "x/a"}, dir / "x/a" + " is not a directory");
   expectFailure({"viv", "pack"},
                 "usage: trakker viv pack DIR [-o OUTPUT.VIV] [--sub] [--validate car] "
                 "[--max-texture-size N]");
@@ -263,15 +262,17 @@ TEST_F(VivDirectory, BadManifestsAndOutputsAreRefusedBeforeWriting) {
   fs::create_directory(manifest);
   expectFailure({"viv", "pack", "x"}, manifest + " is not a regular file");
   fs::remove(manifest);
+#ifndef _WIN32  // Windows has no named pipes in folders
   ASSERT_EQ(mkfifo((dir.path() / "x/pipe").c_str(), 0600), 0);
-  expectFailure({"viv", "pack", "x"}, (dir.path() / "x/pipe").string() + " is not a regular file");
+  expectFailure({"viv", "pack", "x"}, dir / "x/pipe" + " is not a regular file");
+#endif
   EXPECT_FALSE(fs::exists(dir.path() / "x.viv"));
 }
 
 TEST_F(VivDirectory, SelectedEntriesOnly) {
   writeText(dir / "in.viv", makeArchive({{"car.fce", "model"}, {"Car00.tga", "tex"}}));
   EXPECT_EQ(expectSuccess({"viv", "extract", "in.viv", "car00.TGA", "CAR.FCE", "-o", "sel"}).out,
-            "extracted sel/Car00.tga\nextracted sel/car.fce\n");
+            nativePath("extracted sel/Car00.tga\nextracted sel/car.fce\n"));
   EXPECT_EQ(file("sel/Car00.tga"), "tex");
   EXPECT_FALSE(fs::exists(dir.path() / "sel/.trakker.json"));
 
@@ -305,7 +306,7 @@ TEST_F(VivDirectory, SubFoldersHoldResourceProjects) {
   EXPECT_TRUE(roundTrip(archive, {"--sub"}) == archive);
   EXPECT_TRUE(fs::exists(dir.path() / "x/engine.CTB/.zelkresource.json"));
 
-  const std::string folder = (dir.path() / "x/engine.CTB").string();
+  const std::string folder = dir / "x/engine.CTB";
   expectFailure({"viv", "pack", "x"},
                 folder + " is an extracted resource; use --sub to rebuild it");
   fs::remove(dir.path() / "x/engine.CTB/.zelkresource.json");

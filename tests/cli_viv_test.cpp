@@ -259,10 +259,13 @@ TEST_F(VivCommand, OutputFlagLeavesTheInputUntouched) {
 // An -o that names the input under another spelling or through a link still
 // rewrites it with the whole, correct result.
 TEST_F(VivCommand, OutputThatIsTheInputUnderAnotherNameGetsTheResult) {
-  std::filesystem::create_symlink("a.viv", dir.path() / "link.viv");
   expectSuccess({"viv", "rm", "a.viv", "carp.txt", "-o", "./a.viv"},
                 "removed carp.txt from ./a.viv\n");
   EXPECT_EQ(file("a.viv"), makeArchive({kEntries[0], kEntries[2], kEntries[3]}));
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need administrator rights or developer mode on Windows";
+#endif
+  std::filesystem::create_symlink("a.viv", dir.path() / "link.viv");
   expectSuccess({"viv", "replace", "link.viv", "car.fce", "new.fce", "-o", "a.viv"},
                 "replaced car.fce (5 bytes) in a.viv\n");
   EXPECT_EQ(file("a.viv"), makeArchive({{"car.fce", "fresh"}, kEntries[2], kEntries[3]}));
@@ -338,6 +341,9 @@ TEST_F(VivCommand, ChangingCommandsFailWithoutWriting) {
 // Names are compared by simple case folding of their valid UTF-8 characters;
 // a byte that is not valid UTF-8 (a Latin-1 é or è) matches only itself.
 TEST_F(VivCommand, Latin1NamesAreDistinctEntries) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows command line is UTF-16 text and cannot carry Latin-1 bytes";
+#endif
   writeText(dir / "a.viv", makeArchive({{"\xe9.tga", "acute"}, {"car.fce", "model"}}));
   expectFailure({"viv", "rm", "a.viv", "\xe8.tga"}, R"(entry "\xe8.tga" not found in a.viv)");
   expectFailure({"viv", "replace", "a.viv", "\xe8.tga", "new.fce"},

@@ -1,6 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <io.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +19,7 @@
 #include <vector>
 
 #include "cmd/trakker/console.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
@@ -167,6 +177,7 @@ TEST(ResolveColor, AutoIsOffWhenStandardOutputIsNotATerminal) {
   }
 }
 
+#ifndef _WIN32
 TEST(ResolveColor, AutoIsOnWhenStandardOutputIsATerminal) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -184,5 +195,32 @@ TEST(ResolveColor, AutoIsOnWhenStandardOutputIsATerminal) {
   ASSERT_TRUE(color.has_value()) << color.error().message;
   EXPECT_TRUE(*color);
 }
+#else
+// On Windows colours need the console's virtual terminal mode, which auto
+// switches on.
+TEST(ResolveColor, AutoIsOnAndSwitchesTheConsoleToEscapesWhenStandardOutputIsAConsole) {
+  if (testing_support::rerunInPseudoConsole()) return;
+  const HANDLE console =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console available";
+  DWORD mode = 0;
+  ASSERT_TRUE(::GetConsoleMode(console, &mode));
+  ::SetConsoleMode(console, mode & ~DWORD{ENABLE_VIRTUAL_TERMINAL_PROCESSING});
+  const int terminal = ::_open_osfhandle(reinterpret_cast<intptr_t>(console), _O_WRONLY);
+  ASSERT_GE(terminal, 0);
+  std::fflush(stdout);
+  const int saved = ::_dup(_fileno(stdout));
+  ::_dup2(terminal, _fileno(stdout));
+  const auto color = trakker::resolveColor("auto");
+  ::_dup2(saved, _fileno(stdout));
+  ASSERT_TRUE(::GetConsoleMode(console, &mode));
+  ::_close(saved);
+  ::_close(terminal);
+  ASSERT_TRUE(color.has_value()) << color.error().message;
+  EXPECT_TRUE(*color);
+  EXPECT_NE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
+}
+#endif
 
 }  // namespace

@@ -57,13 +57,32 @@ TEST(MapFile, FailsLikeReadingWhole) {
 }
 
 TEST(MapFile, RefusesWhatIsNotARegularFile) {
-  for (const std::string path : {"/dev/zero", "/dev/null", "."}) {
+#ifdef _WIN32
+  const auto paths = {"NUL"};
+#else
+  const auto paths = {"/dev/zero", "/dev/null", "."};
+#endif
+  for (const std::string path : paths) {
     const auto mapped = common::mapFile(path);
     ASSERT_FALSE(mapped.has_value()) << path;
     EXPECT_EQ(mapped.error().message, "open " + path + ": not a regular file");
   }
 }
 
+#ifdef _WIN32
+// Windows refuses to shorten a file while a view of it is mapped, so a mapping
+// never loses its bytes there.
+TEST(MapFile, AMappedFileCannotBeShortened) {
+  TempDir dir;
+  writeText(dir / "car.viv", std::string(3 * 4096, 'x'));
+  const auto mapped = common::mapFile(dir / "car.viv");
+  ASSERT_TRUE(mapped.has_value()) << mapped.error().message;
+  std::error_code error;
+  std::filesystem::resize_file(dir.path() / "car.viv", 10, error);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(mapped->span()[3 * 4096 - 1], 'x');
+}
+#else
 TEST(MapFileDeathTest, AFileShortenedWhileMappedEndsTheProcessWithItsName) {
   TempDir dir;
   writeText(dir / "car.viv", std::string(3 * 4096, 'x'));
@@ -79,5 +98,6 @@ TEST(MapFileDeathTest, AFileShortenedWhileMappedEndsTheProcessWithItsName) {
       },
       testing::ExitedWithCode(1), "^error: " + path + ": file changed while it was being read\n$");
 }
+#endif
 
 }  // namespace

@@ -3,7 +3,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <initializer_list>
@@ -250,15 +257,24 @@ TEST(VivBytes, RefusesNamesItCannotStore) {
 TEST(VivBytes, RefusesAnArchiveLargerThanTheFormatHolds) {
   // Reserved address space only: nothing of it is touched before the size check.
   constexpr std::size_t kLength = std::size_t{1} << 31;
+#ifdef _WIN32
+  void* region = ::VirtualAlloc(nullptr, kLength, MEM_RESERVE, PAGE_NOACCESS);
+  if (region == nullptr) GTEST_SKIP() << "cannot reserve 2 GiB of address space";
+#else
   void* region =
       ::mmap(nullptr, kLength, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) GTEST_SKIP() << "cannot reserve 2 GiB of address space";
+#endif
   const auto* data = static_cast<const std::uint8_t*>(region);
   // 16 + (1 + 9) + length: one byte above 2^31 - 1.
   viv::File archive;
   archive.Entries.push_back({"a", common::SharedBytes::borrow({data, kLength - 26})});
   const auto written = archive.Bytes();
+#ifdef _WIN32
+  ::VirtualFree(region, 0, MEM_RELEASE);
+#else
   ::munmap(region, kLength);
+#endif
   ASSERT_FALSE(written.has_value());
   EXPECT_THAT(written.error().message, testing::StartsWith("viv: "));
   EXPECT_THAT(written.error().message, testing::HasSubstr("2147483648"));

@@ -40,7 +40,8 @@ void restoreOutputCodePage() {
 
 // argv holds the words in the ANSI code page, which cannot spell every file
 // name; the wide command line can. Entry data goes through stdout byte for byte,
-// and the console shows the UTF-8 text of names and fields.
+// messages end in a line feed as elsewhere, and the console shows the UTF-8
+// text of names and fields.
 std::vector<std::string> startProcess(int, char**) {
   std::vector<std::string> words;
   int count = 0;
@@ -50,6 +51,7 @@ std::vector<std::string> startProcess(int, char**) {
   }
   ::_setmode(::_fileno(stdin), _O_BINARY);
   ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
   previousOutputCodePage = ::GetConsoleOutputCP();
   if (previousOutputCodePage != 0 && previousOutputCodePage != CP_UTF8 &&
       ::SetConsoleOutputCP(CP_UTF8)) {

@@ -20,6 +20,13 @@ struct RunResult {
 RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdinData = {},
                      const std::filesystem::path& cwd = {});
 
+#ifdef _WIN32
+// For a console test on Windows: when this process has no console, runs the
+// current test again in a new pseudo console, records its outcome here and
+// gives true; false when the test has a console and goes on.
+bool rerunInPseudoConsole();
+#endif
+
 // A fresh folder that is removed with everything in it when the object goes.
 class TempDir {
  public:
@@ -28,11 +35,15 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  // The path of name inside the folder, as UTF-8 with the system's separators.
+  std::string operator/(std::string_view name) const;
 
  private:
   std::filesystem::path path_;
 };
+
+// The path with the separators the program shows: backslashes on Windows.
+std::string nativePath(std::string path);
 
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, std::string_view bytes);

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the libraries of the Windows program into PREFIX with MinGW-w64, all
+# from Debian: utf8proc, libspng and nettle from the source packages of the
+# versions installed for the Linux build, GoogleTest from /usr/src/googletest,
+# and the {fmt} and nlohmann/json headers of their -dev packages. zlib comes
+# built from libz-mingw-w64-dev. A finished PREFIX is kept as it is.
+#   scripts/windows_deps.sh PREFIX
+set -euo pipefail
+cd "$(dirname "$0")/.."
+prefix=$(realpath -m "${1:?usage: scripts/windows_deps.sh PREFIX}")
+[ -f "$prefix/done" ] && exit 0
+
+host=x86_64-w64-mingw32
+cc=$host-gcc-posix
+root=$PWD
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+sources=$prefix/src
+cflags=(-O2 -g0)
+rm -rf "$prefix"
+mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$sources"
+
+# The source package of the installed library package, at its exact version.
+fetch_source() {
+  local binary=$1 source version
+  source=$(dpkg-query -W -f='${source:Package}' "$binary")
+  version=$(dpkg-query -W -f='${source:Version}' "$binary")
+  (cd "$sources" && apt-get source -qq --only-source "$source=$version" >/dev/null 2>&1) || {
+    echo "apt-get source $source=$version failed" >&2
+    exit 1
+  }
+  find "$sources" -maxdepth 1 -mindepth 1 -type d -name "$source-*" | head -n 1
+}
+
+write_pc() {
+  local name=$1 version=$2 libs=$3 cflags_pc=$4
+  cat >"$prefix/lib/pkgconfig/$name.pc" <<EOF
+prefix=$prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: $name
+Description: $name built for Windows
+Version: $version
+Libs: -L\${libdir} $libs
+Cflags: -I\${includedir} $cflags_pc
+EOF
+}
+
+upstream_version() {
+  dpkg-query -W -f='${Version}' "$1" | sed -e 's/^[0-9]*://' -e 's/-[^-]*$//' -e 's/[+~].*$//'
+}
+
+# utf8proc and libspng are one C file each; their Debian builds are plain.
+utf8proc=$(fetch_source libutf8proc-dev)
+"$cc" "${cflags[@]}" -DUTF8PROC_STATIC -c "$utf8proc/utf8proc.c" -o "$sources/utf8proc.o"
+$host-ar rcs "$prefix/lib/libutf8proc.a" "$sources/utf8proc.o"
+cp "$utf8proc/utf8proc.h" "$prefix/include/"
+write_pc libutf8proc "$(upstream_version libutf8proc-dev)" -lutf8proc -DUTF8PROC_STATIC
+
+# Debian builds libspng without its SIMD code (enable_opt=false); so does this.
+spng=$(fetch_source libspng-dev)
+"$cc" "${cflags[@]}" -DSPNG_STATIC -DSPNG_DISABLE_OPT=1 -c "$spng/spng/spng.c" -o "$sources/spng.o"
+$host-ar rcs "$prefix/lib/libspng.a" "$sources/spng.o"
+cp "$spng/spng/spng.h" "$prefix/include/"
+write_pc spng "$(upstream_version libspng-dev)" "-lspng -lz" -DSPNG_STATIC
+
+# nettle's own build, only the symmetric library (hogweed would need GMP), in
+# portable C: its assembly is written for the System V calling convention.
+nettle=$(fetch_source nettle-dev)
+(
+  cd "$nettle"
+  ./configure -q --host=$host CC="$cc" CFLAGS="${cflags[*]}" --prefix="$prefix" \
+    --disable-shared --enable-static --disable-public-key --disable-documentation \
+    --disable-openssl --disable-assembler --libdir="$prefix/lib" >/dev/null
+  # nettle's own warnings are not this project's; they show only on failure.
+  make -s -j2 libnettle.a >"$sources/nettle.log" 2>&1 || {
+    cat "$sources/nettle.log" >&2
+    exit 1
+  }
+  make -s install-headers >/dev/null
+  # Copied by hand: the install rule would remake configure, which the Debian
+  # patches leave newer than its output.
+  cp libnettle.a "$prefix/lib/"
+)
+write_pc nettle "$(upstream_version nettle-dev)" -lnettle ""
+
+# Header-only: the -dev packages' headers, without the Linux include folder.
+cp -r /usr/include/fmt /usr/include/nlohmann "$prefix/include/"
+mkdir -p "$prefix/share/cmake"
+cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+
+cmake -S /usr/src/googletest -B "$sources/googletest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -Dgtest_disable_pthreads=ON >/dev/null
+cmake --build "$sources/googletest" -j 2 >/dev/null
+cmake --install "$sources/googletest" >/dev/null
+
+rm -rf "$sources"
+touch "$prefix/done"
