@@ -1,5 +1,7 @@
 #include "common/path_text.hpp"
 
+#include <algorithm>
+
 #include "common/file_io.hpp"
 #include "common/windows_text.hpp"
 
@@ -36,5 +38,19 @@ Error fileSystemError(std::string_view op, std::string_view path, std::error_cod
 }
 
 #endif
+
+Result<std::vector<std::filesystem::directory_entry>> folderEntries(
+    const std::filesystem::path& folder) {
+  std::error_code error;
+  std::vector<std::filesystem::directory_entry> entries;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return std::unexpected(fileSystemError("open", fromPath(folder), error));
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) entries.push_back(*it);
+  if (error) return std::unexpected(fileSystemError("readdir", fromPath(folder), error));
+  std::ranges::sort(entries, {}, [](const std::filesystem::directory_entry& entry) {
+    return fromPath(entry.path().filename());
+  });
+  return entries;
+}
 
 }  // namespace common

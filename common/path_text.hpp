@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "common/error.hpp"
 
@@ -15,5 +16,8 @@ std::filesystem::path toPath(const std::string& text);
 std::string fromPath(const std::filesystem::path& path);
 // "op path: reason" for a failure that std::filesystem reported.
 Error fileSystemError(std::string_view op, std::string_view path, std::error_code error);
+// The entries of a folder, ordered by the bytes of their UTF-8 names.
+Result<std::vector<std::filesystem::directory_entry>> folderEntries(
+    const std::filesystem::path& folder);
 
 }  // namespace common

@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::size_t kContainerHeaderSize = 16;
 constexpr std::size_t kDirectoryEntrySize = 8;
-constexpr std::size_t kBlockHeaderSize = 16;
 // A footer holds at least a 16-byte header of its own.
 constexpr std::size_t kMinFooterSize = 16;
 

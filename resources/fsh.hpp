@@ -12,6 +12,9 @@
 // them in the block (mip data, a footer such as a local palette) in Footer.
 namespace resources {
 
+// The header of every image block: format code, footer offset, width, height.
+inline constexpr std::size_t kBlockHeaderSize = 16;
+
 // The local palette of an 8-bit image, which lies in its section's Footer.
 struct fshPaletteEntries {
   // count × entrySize bytes.

@@ -18,7 +18,6 @@ namespace resources {
 
 namespace {
 
-constexpr std::size_t kBlockHeaderSize = 16;
 constexpr std::size_t kPaletteHeaderSize = 16;
 constexpr std::size_t kMaxPaletteEntries = 256;
 constexpr std::uint32_t kMaxFooterOffset = 0xFFFFFF;

@@ -20,29 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The position of the extension's dot: the last "." with no separator behind it.
-std::size_t extensionDot(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return dot;
-  return name.find_first_of("/\\", dot) == std::string_view::npos ? dot : std::string_view::npos;
-}
-
 // Every regular file under folder, by its relative name with "/", in lexical
 // order of the walk; skip is left out.
 common::Status collectFiles(const fs::path& folder, const std::string& relative,
                             const std::string& skip, resources::files& found) {
+  const auto entries = common::folderEntries(folder);
+  if (!entries) return std::unexpected(entries.error());
   std::error_code error;
-  std::vector<fs::directory_entry> entries;
-  fs::directory_iterator it(folder, error);
-  if (error)
-    return std::unexpected(common::fileSystemError("open", common::fromPath(folder), error));
-  for (; it != fs::directory_iterator(); it.increment(error)) entries.push_back(*it);
-  if (error) {
-    return std::unexpected(common::fileSystemError("readdir", common::fromPath(folder), error));
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-  for (const fs::directory_entry& entry : entries) {
+  for (const fs::directory_entry& entry : *entries) {
     const std::string path = common::fromPath(entry.path());
     const std::string name = relative + common::fromPath(entry.path().filename());
     const fs::file_status status = entry.symlink_status(error);
@@ -95,6 +80,12 @@ common::Status packCommand(const std::string& format, const std::string& directo
 }
 
 }  // namespace
+
+std::size_t extensionDot(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return dot;
+  return name.find_first_of("/\\", dot) == std::string_view::npos ? dot : std::string_view::npos;
+}
 
 std::string resourceFormat(std::string_view name) {
   const std::size_t dot = extensionDot(name);

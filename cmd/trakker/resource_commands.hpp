@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@
 
 namespace trakker {
 
+// The position of the extension's dot: the last "." with no "/" or "\" behind
+// it; npos when there is none.
+std::size_t extensionDot(std::string_view name);
 // The lower-cased extension of a file name without its dot: the text behind
 // the last "." that no "/" or "\" follows; empty when there is none.
 std::string resourceFormat(std::string_view name);

@@ -78,10 +78,7 @@ std::string safeName(std::string_view name) {
 std::string uniqueName(std::map<std::string, int>& used, std::string_view name) {
   const std::string key = common::toLower(name);
   if (++used[key] == 1) return std::string(name);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && name.find_first_of("/\\", dot) != std::string_view::npos) {
-    dot = std::string_view::npos;
-  }
+  const std::size_t dot = extensionDot(name);
   const std::string_view base = name.substr(0, dot);
   const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
   std::string candidate;

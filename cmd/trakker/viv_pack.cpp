@@ -72,24 +72,12 @@ struct Collected {
 
 class Walk {
  public:
-  Walk(const std::string& directory, const std::string& output, bool sub)
-      : directory_(directory), output_(output), sub_(sub) {}
+  Walk(const std::string& output, bool sub) : output_(output), sub_(sub) {}
 
   common::Status folder(const fs::path& path, const std::string& relative) {
-    std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    fs::directory_iterator it(path, error);
-    if (error) {
-      return std::unexpected(common::fileSystemError("open", common::fromPath(path), error));
-    }
-    for (; it != fs::directory_iterator(); it.increment(error)) entries.push_back(*it);
-    if (error) {
-      return std::unexpected(common::fileSystemError("readdir", common::fromPath(path), error));
-    }
-    std::ranges::sort(entries, {}, [](const fs::directory_entry& entry) {
-      return common::fromPath(entry.path().filename());
-    });
-    for (const fs::directory_entry& entry : entries) {
+    const auto entries = common::folderEntries(path);
+    if (!entries) return std::unexpected(entries.error());
+    for (const fs::directory_entry& entry : *entries) {
       const std::string name = common::fromPath(entry.path().filename());
       const std::string child = relative.empty() ? name : relative + kSeparator + name;
       if (auto visited = visit(entry, child); !visited) return visited;
@@ -137,7 +125,6 @@ class Walk {
     return {};
   }
 
-  const std::string& directory_;
   const std::string& output_;
   bool sub_;
   std::vector<Collected> found_;
@@ -209,7 +196,7 @@ common::Result<std::optional<vivManifest>> readVivManifest(const std::string& di
 
 common::Result<viv::File> collectVivEntries(const std::string& directory, const std::string& output,
                                             const std::optional<vivManifest>& manifest, bool sub) {
-  Walk walk(directory, output, sub);
+  Walk walk(output, sub);
   if (auto walked = walk.folder(common::toPath(directory), ""); !walked) {
     return std::unexpected(walked.error());
   }

@@ -23,18 +23,6 @@ namespace {
 
 constexpr const wchar_t* kInConsole = L"TRAKKER_TEST_IN_PSEUDO_CONSOLE";
 
-std::wstring ownPath() {
-  std::wstring self(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n < self.size()) {
-      self.resize(n);
-      return self;
-    }
-    self.resize(self.size() * 2);
-  }
-}
-
 }  // namespace
 
 bool rerunInPseudoConsole() {
@@ -77,7 +65,7 @@ bool rerunInPseudoConsole() {
   startup.StartupInfo.cb = sizeof startup;
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
-  const std::wstring program = ownPath();
+  const std::wstring program = ownProgramPath();
   std::wstring commandLine = L"\"" + program + L"\" " + common::widen(filter);
   ::SetEnvironmentVariableW(kInConsole, L"1");
   const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,

@@ -76,21 +76,24 @@ void readAll(HANDLE pipe, std::string& target) {
 
 // trakker.exe by its place in the build folder beside this test program's.
 std::wstring trakkerPath() {
-  std::wstring self(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n < self.size()) {
-      self.resize(n);
-      break;
-    }
-    self.resize(self.size() * 2);
-  }
-  return (std::filesystem::path(self).parent_path() / TRAKKER_BINARY_FROM_TESTS)
+  return (std::filesystem::path(ownProgramPath()).parent_path() / TRAKKER_BINARY_FROM_TESTS)
       .lexically_normal()
       .wstring();
 }
 
 }  // namespace
+
+std::wstring ownProgramPath() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n < self.size()) {
+      self.resize(n);
+      return self;
+    }
+    self.resize(self.size() * 2);
+  }
+}
 
 RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdinData,
                      const std::filesystem::path& cwd) {

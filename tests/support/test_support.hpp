@@ -21,6 +21,8 @@ RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdi
                      const std::filesystem::path& cwd = {});
 
 #ifdef _WIN32
+// The full path of the running test program.
+std::wstring ownProgramPath();
 // For a console test on Windows: when this process has no console, runs the
 // current test again in a new pseudo console, records its outcome here and
 // gives true; false when the test has a console and goes on.
