@@ -21,13 +21,12 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   fuzz::require(decoded->samples.data() >= input.data() &&
                     decoded->samples.data() + decoded->samples.size() <= input.data() + size,
                 "the samples lie inside the file");
-  fuzz::require(decoded->samples.size() % static_cast<std::size_t>(format.Channels * format.Bits /
-                                                                   8) ==
-                    0,
-                "the samples are whole frames");
+  fuzz::require(
+      decoded->samples.size() % static_cast<std::size_t>(format.Channels * format.Bits / 8) == 0,
+      "the samples are whole frames");
   const auto encoded = resources::encodeWAV(format, decoded->samples);
   const auto again = resources::decodeWAV(encoded);
-  fuzz::require(again && again->format == format &&
-                    std::ranges::equal(again->samples, decoded->samples),
-                "an encoded file decodes back to its format and samples");
+  fuzz::require(
+      again && again->format == format && std::ranges::equal(again->samples, decoded->samples),
+      "an encoded file decodes back to its format and samples");
 }

@@ -155,9 +155,8 @@ class bankSections {
     }
     s.File = name + ".wav";
     s.Encoding = "wav";
-    s.Audio = pcm{.Channels = format.channels,
-                  .Bits = format.bytesPerSample * 8,
-                  .Rate = format.rate};
+    s.Audio =
+        pcm{.Channels = format.channels, .Bits = format.bytesPerSample * 8, .Rate = format.rate};
     return s;
   }
 

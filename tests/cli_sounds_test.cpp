@@ -40,11 +40,10 @@ std::string engineBank(const std::string& idle, std::uint32_t idleLoop, std::uin
   const auto idleCount = static_cast<std::uint32_t>(idle.size() / 2);
   const std::string first =
       ptHeader(ptAudio(kPool, idleCount, ptProperty(0x87, idleLoop) + ptProperty(0x86, 3, 2)));
-  const std::string stereo =
-      ptHeader(ptAudio(second, 25,
-                       ptProperty(0x82, 2, 1) + ptProperty(0x92, 1, 1) +
-                           ptProperty(0x84, 44100, 3)) +
-               "\xFE" + ptAudio(adpcm, 40, ptProperty(0x83, 7, 1)));
+  const std::string stereo = ptHeader(
+      ptAudio(second, 25,
+              ptProperty(0x82, 2, 1) + ptProperty(0x92, 1, 1) + ptProperty(0x84, 44100, 3)) +
+      "\xFE" + ptAudio(adpcm, 40, ptProperty(0x83, 7, 1)));
   return bnkFile({first, "", stereo}, kPool,
                  idle + alignment + filler(50, 2) + "\x11\x22" + filler(20, 3) + "\x7E");
 }
@@ -142,8 +141,9 @@ TEST(SoundCommands, RefuseBrokenBanksAndRecordings) {
   ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "resampled"}).status, 0);
   writeText(dir.path() / "resampled/sample_000.wav", wavFile(1, 16, 44100, filler(8)));
   ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "float"}).status, 0);
-  writeText(dir.path() / "float/sample_002.wav",
-            riffWave(riffChunk("fmt ", pcmFormat(2, 32, 44100, 3)) + riffChunk("data", "abcdefgh")));
+  writeText(
+      dir.path() / "float/sample_002.wav",
+      riffWave(riffChunk("fmt ", pcmFormat(2, 32, 44100, 3)) + riffChunk("data", "abcdefgh")));
   ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "cut"}).status, 0);
   writeText(dir.path() / "cut/sample_000.wav", wavFile(1, 16, 22050, filler(8)).substr(0, 50));
   struct Case {

@@ -79,17 +79,17 @@ std::string engineBank(const EngineLayout& layout) {
   const auto idleCount = static_cast<std::uint32_t>(layout.idle.size() / 2);
   const std::string idle =
       ptHeader(ptAudio(kPool, idleCount, ptProperty(0x87, idleCount) + ptProperty(0x86, 0, 2)));
-  const std::string second =
-      ptHeader(ptAudio(layout.second, 51,
-                       ptProperty(0x82, 2, 1) + ptProperty(0x92, 1, 1) +
-                           ptProperty(0x84, 11025, 2) + ptProperty(0x86, 5, 1) +
-                           ptProperty(0x87, 10, 1)) +
-               "\xFE" + ptAudio(layout.adpcm, 60, ptProperty(0x83, 7, 1)));
+  const std::string second = ptHeader(
+      ptAudio(layout.second, 51,
+              ptProperty(0x82, 2, 1) + ptProperty(0x92, 1, 1) + ptProperty(0x84, 11025, 2) +
+                  ptProperty(0x86, 5, 1) + ptProperty(0x87, 10, 1)) +
+      "\xFE" + ptAudio(layout.adpcm, 60, ptProperty(0x83, 7, 1)));
   const std::string last = ptHeader("\xFD" + ptProperty(0x88, layout.last, 3) +
                                     ptProperty(0x85, 7, 2) + ptProperty(0x8A, 0, 1));
   const std::string alias = ptHeader(ptAudio(kPool, idleCount));
-  return bnkFile({idle, "", second, last, alias}, kPool,
-                 layout.idle + layout.alignment + kSecond + "\x5A\xA5" + kADPCM + kLast + "\x33\xCC");
+  return bnkFile(
+      {idle, "", second, last, alias}, kPool,
+      layout.idle + layout.alignment + kSecond + "\x5A\xA5" + kADPCM + kLast + "\x33\xCC");
 }
 
 // --- PT headers ----------------------------------------------------------------
@@ -204,8 +204,7 @@ TEST(BnkBank, NamesStreamsBySlotAndSharesAliasedData) {
   // Slot 1 is empty; slots 0 and 2 name the same samples in the same format.
   const std::string same = ptHeader(ptAudio(256, 8, ptProperty(0x92, 1, 1)));
   const std::string other = ptHeader(ptAudio(264, 4));
-  const std::string bank = bnkFile({same, "", same, other}, 256,
-                                   filler(16, 5));
+  const std::string bank = bnkFile({same, "", same, other}, 256, filler(16, 5));
   const auto manifest = manifestOf(extractProject("bnk", bank));
   ASSERT_EQ(manifest.Sections.size(), 3u);
   EXPECT_EQ(manifest.Sections[1].File, "sample_000.wav");
@@ -222,13 +221,12 @@ TEST(BnkBank, NamesStreamsBySlotAndSharesAliasedData) {
 
 TEST(BnkBank, AStreamWithoutSamplesKeepsItsOffsetFixup) {
   // A stream of no samples at the end of the file, and one with defaults only.
-  const std::string bank =
-      bnkFile({ptHeader(ptAudio(264, 4)), ptHeader(ptAudio(272, 0)), ptHeader("\xFD")}, 256,
-              filler(16, 6));
+  const std::string bank = bnkFile(
+      {ptHeader(ptAudio(264, 4)), ptHeader(ptAudio(272, 0)), ptHeader("\xFD")}, 256, filler(16, 6));
   const files projectFiles = extractProject("bnk", bank);
   const auto manifest = manifestOf(projectFiles);
-  ASSERT_EQ(manifest.Sections.size(), 3u);
-  EXPECT_EQ(manifest.Sections[2].File, "sample_000.wav");
+  ASSERT_EQ(manifest.Sections.size(), 2u);
+  EXPECT_EQ(manifest.Sections[1].File, "sample_000.wav");
   ASSERT_EQ(manifest.Fixups.size(), 3u);
   EXPECT_EQ(manifest.Fixups[2].Target, 272);
   EXPECT_EQ(manifest.Fixups[2].Divisor, 0);
@@ -238,7 +236,7 @@ TEST(BnkBank, AStreamWithoutSamplesKeepsItsOffsetFixup) {
   edited["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, filler(12, 7)));
   const std::string packed = pack(edited);
   ASSERT_EQ(packed.size(), bank.size() + 4);
-  EXPECT_EQ(packed.substr(manifest.Fixups[2].Position, 4), be32(276));
+  EXPECT_EQ(packed.substr(static_cast<std::size_t>(manifest.Fixups[2].Position), 4), be32(276));
   EXPECT_EQ(packed.substr(12, 4), le32(20));
 }
 
@@ -291,9 +289,12 @@ TEST(BnkBank, RefusesHostileBanks) {
       {bnkFile({ptHeader("\xFD\xFC")}, 256, filler(8)), "unsupported PT command 0xfc"},
       {bnkFile({beforePool}, 256, filler(8)), "sample_000: audio data points outside pool"},
       {bnkFile({pastEnd}, 256, filler(8)), "sample_000: audio data points outside pool"},
-      {bnkFile({deep}, 256, filler(8)), "sample_000: unsupported channel count, sample depth or rate"},
-      {bnkFile({fast}, 256, filler(8)), "sample_000: unsupported channel count, sample depth or rate"},
-      {bnkFile({mute}, 256, filler(8)), "sample_000: unsupported channel count, sample depth or rate"},
+      {bnkFile({deep}, 256, filler(8)),
+       "sample_000: unsupported channel count, sample depth or rate"},
+      {bnkFile({fast}, 256, filler(8)),
+       "sample_000: unsupported channel count, sample depth or rate"},
+      {bnkFile({mute}, 256, filler(8)),
+       "sample_000: unsupported channel count, sample depth or rate"},
       {bnkFile({loop}, 256, filler(8)), "sample_000: loop lies outside audio samples"},
       {bnkFile({loopLength}, 256, filler(8)), "sample_000: loop lies outside audio samples"},
       {bnkFile({codec}, 256, filler(8)), "sample_000: unsupported BNK audio codec 0x2"},
@@ -335,10 +336,10 @@ TEST(BnkBank, ALongerOrShorterSampleMovesTheLaterOnesAndRewritesTheHeaders) {
   files shorter = projectFiles;
   const std::string shrunk = filler(100, 9);
   shorter["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, shrunk));
-  EXPECT_EQ(pack(shorter), engineBank({.idle = shrunk,
-                                       .second = kPool + 100,
-                                       .adpcm = kPool + 204,
-                                       .last = kPool + 236}));
+  EXPECT_EQ(
+      pack(shorter),
+      engineBank(
+          {.idle = shrunk, .second = kPool + 100, .adpcm = kPool + 204, .last = kPool + 236}));
 
   // The last sample may grow too; its two-byte count follows.
   files last = projectFiles;

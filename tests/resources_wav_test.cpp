@@ -61,12 +61,12 @@ TEST(WavFiles, DecodeReadsFilesAsAudioEditorsWriteThem) {
       {"a later format replaces an earlier one",
        riffWave(riffChunk("fmt ", pcmFormat(1, 8, 8000)) + fmt + data)},
       {"bytes behind the RIFF size", riffWave(fmt + data) + "trailing junk"},
-      {"odd chunk whose pad byte is the last byte",
-       riffWave(fmt + data + riffChunk("junk", "x"))},
+      {"odd chunk whose pad byte is the last byte", riffWave(fmt + data + riffChunk("junk", "x"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto decoded = resources::decodeWAV(bytesOf(c.file));
+    const auto file = bytesOf(c.file);
+    const auto decoded = resources::decodeWAV(file);
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->format, (resources::pcm{.Channels = 2, .Bits = 16, .Rate = 32000}));
     EXPECT_EQ(std::string(common::asText(decoded->samples)), "0123456789abcdef");

@@ -60,8 +60,8 @@ inline std::string bnkFile(const std::vector<std::string>& slots, std::uint32_t 
 
 // A RIFF chunk with its pad byte after an odd size.
 inline std::string riffChunk(std::string_view id, std::string_view body) {
-  std::string chunk = std::string(id) + le32(static_cast<std::uint32_t>(body.size())) +
-                      std::string(body);
+  std::string chunk =
+      std::string(id) + le32(static_cast<std::uint32_t>(body.size())) + std::string(body);
   if (body.size() % 2 == 1) chunk += '\0';
   return chunk;
 }
