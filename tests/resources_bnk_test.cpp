@@ -219,6 +219,24 @@ TEST(BnkBank, NamesStreamsBySlotAndSharesAliasedData) {
             "bnk: aliased BNK streams have incompatible formats");
 }
 
+TEST(BnkBank, SlotsSharingAPtHeaderShareItsSampleAndFixups) {
+  // Slot 1 names slot 0's header (at 28, four bytes behind slot 1 itself).
+  const std::string header = ptHeader(ptAudio(256, 4));
+  std::string bank = bnkFile({header, header}, 256, filler(8, 5));
+  bank.replace(24, 4, le32(4));
+  const files projectFiles = extractProject("bnk", bank);
+  const auto manifest = manifestOf(projectFiles);
+  ASSERT_EQ(manifest.Sections.size(), 2u);
+  EXPECT_EQ(manifest.Sections[1].File, "sample_000.wav");
+  EXPECT_EQ(manifest.Fixups.size(), 2u);
+  EXPECT_EQ(pack(projectFiles), bank);
+
+  files edited = projectFiles;
+  edited["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, filler(12, 6)));
+  const std::string packed = pack(edited);
+  EXPECT_EQ(packed.substr(28 + 20, 4), be32(6));
+}
+
 TEST(BnkBank, AStreamWithoutSamplesKeepsItsOffsetFixup) {
   // A stream of no samples at the end of the file, and one with defaults only.
   const std::string bank = bnkFile(
