@@ -9,7 +9,7 @@ out=$2
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
-  fsh_parse fsh_image art_parse png_import; do
+  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -149,3 +149,27 @@ cat "$work/fsh.d/001_pal8.tga" >>"$images/palette_tga"
 printf '\2\0\0\0\1\0\0\0BGRAbgr\0\1\0\0\0\1\0\0\0wxyz' >"$out/art_parse/two"
 run art extract "$out/art_parse/two" -o "$work/art.d"
 cp "$work/art.d"/*.png "$out/png_import/"
+
+# A sound bank: slot 0 mono 16-bit PCM looped whole, slot 1 empty, slot 2
+# stereo 8-bit PCM with its offset in three bytes and an EA ADPCM alternate
+# stream; gaps and bytes behind the samples. Its WAV files from trakker, and
+# WAV files with further and odd-sized chunks.
+bank=$out/bnk_parse/bank
+: >"$bank"
+printf '\102\116\113\154\004\000\003\000\200\000\000\000\034\000\000\000\132\132\132\132\014\000\000\000' >>"$bank"
+printf '\000\000\000\000\046\000\000\000\120\124\000\000\200\002\001\002\375\210\004\000\000\000\200\205' >>"$bank"
+printf '\004\000\000\000\004\207\004\000\000\000\004\206\001\001\212\001\000\377\120\124\000\000\375\210' >>"$bank"
+printf '\003\000\000\210\205\002\000\003\202\001\002\222\001\001\204\003\000\254\104\212\001\000\376\375' >>"$bank"
+printf '\210\004\000\000\000\220\203\001\007\205\001\011\377\356\356\356\356\356\356\356\356\356\356\356' >>"$bank"
+printf '\356\356\356\356\356\356\356\356\060\061\062\063\064\065\066\067\141\142\143\144\145\146\000\000' >>"$bank"
+printf '\101\104\120\103\115\104\101\124\101\001\002\003' >>"$bank"
+cp "$bank" "$out/resource_project/bank"
+run bnk extract "$bank" -o "$work/bank.d"
+cp "$work/bank.d"/*.wav "$out/wav_decode/"
+printf '\010\020\120\124\000\000\375\210\003\000\000\210\205\002\000\003\202\001\002\222\001\001\204\003\000\254\104\212\001\000\376\375\210\004\000\000\000\220\203\001\007\205\001\011\377' >"$out/pt_header/alternate"
+printf '\010\020PT\0\0\200\002\001\002\375\202\001\002\204\003\000\254\104\210\004\000\000\001\000\212\000\377' \
+  >"$out/pt_header/block"
+printf 'RIFF\072\0\0\0WAVEfmt \020\0\0\0\001\0\002\0\104\254\0\0\020\261\002\0\004\0\020\0LIST\005\0\0\0INFOa\0data\010\0\0\0abcdefgh' \
+  >"$out/wav_decode/list"
+printf 'RIFF\050\0\0\0WAVEdata\003\0\0\0abc\0fmt \020\0\0\0\001\0\001\0\042\126\0\0\042\126\0\0\001\0\010\0tail' \
+  >"$out/wav_decode/data_first"

@@ -64,6 +64,7 @@ std::string digest(common::ByteSpan data) {
 common::Status project::parse(common::ByteSpan data) {
   if (Format == "fsh") return parseFSH(data);
   if (Format == "art") return parseART(data);
+  if (Format == "bnk") return parseBNK(data);
   if (Format == "ctb" || Format == "ltb") return parseCRD(data);
   return common::failf("unsupported resource format {}", common::quote(Format));
 }

@@ -72,6 +72,7 @@ struct project {
   common::Status parseCRD(common::ByteSpan data);
   common::Status parseFSH(common::ByteSpan data);
   common::Status parseART(common::ByteSpan data);
+  common::Status parseBNK(common::ByteSpan data);
 
   bool operator==(const project&) const = default;
 };

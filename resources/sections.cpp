@@ -6,19 +6,27 @@
 #include "resources/fsh.hpp"
 #include "resources/project.hpp"
 #include "resources/section_encodings.hpp"
+#include "resources/wav.hpp"
 
 namespace resources {
 
 namespace {
 
-// Encodings whose file formats this version cannot read or write yet.
-bool unavailable(std::string_view encoding) {
-  return encoding == "wav";
+common::Result<common::ByteVector> exportWAV(common::ByteSpan data, const section& s) {
+  if (!s.Audio) return common::fail("missing PCM metadata");
+  return encodeWAV(*s.Audio, data);
 }
 
-common::Result<common::ByteVector> notAvailable(std::string_view encoding) {
-  return common::failf("section encoding {} is not available in this version of trakker",
-                       common::quote(encoding));
+// The samples of a WAV file in the section's own format.
+common::Result<common::ByteVector> importWAV(common::ByteSpan data, const section& s) {
+  if (!s.Audio) return common::fail("missing PCM metadata");
+  const auto wav = decodeWAV(data);
+  if (!wav) return std::unexpected(wav.error());
+  if (wav->format != *s.Audio) {
+    return common::failf("WAV format must remain {} Hz, {} channel(s), {}-bit PCM", s.Audio->Rate,
+                         s.Audio->Channels, s.Audio->Bits);
+  }
+  return common::ByteVector(wav->samples.begin(), wav->samples.end());
 }
 
 common::Result<common::ByteVector> unknown(std::string_view encoding) {
@@ -35,7 +43,7 @@ common::Result<common::ByteVector> exportSection(common::ByteSpan data, const se
   if (encoding == "triangles") return exportTriangles(data);
   if (encoding == "fsh-image") return exportFSHImage(data, s);
   if (encoding == "art-image") return exportARTImage(data, s);
-  if (unavailable(encoding)) return notAvailable(encoding);
+  if (encoding == "wav") return exportWAV(data, s);
   return unknown(encoding);
 }
 
@@ -47,8 +55,7 @@ common::Result<common::ByteVector> importSection(common::ByteSpan data, const se
   if (encoding == "triangles") return importTriangles(data);
   if (encoding == "fsh-image") return importFSHImage(data, s);
   if (encoding == "art-image") return importARTImage(data);
-  if (encoding == "wav" && !s.Audio) return common::fail("missing PCM metadata");
-  if (unavailable(encoding)) return notAvailable(encoding);
+  if (encoding == "wav") return importWAV(data, s);
   return unknown(encoding);
 }
 

@@ -1,6 +1,6 @@
 // Section encodings: the files exportSection writes for "raw", "vec3", "curve"
 // and "triangles", the bytes importSection reads back from them, floats bit for
-// bit, hostile JSON, and the encoding this version does not handle.
+// bit, hostile JSON, and "wav" sections without their sample format.
 
 #include <gtest/gtest.h>
 
@@ -113,20 +113,8 @@ TEST(SectionEncoding, UnknownNamesAreQuotedAndMatchedExactly) {
   }
 }
 
-TEST(SectionEncoding, WavOfALaterVersionFailsNamingTheEncoding) {
-  auto s = sectionOf("wav");
-  s.Audio = resources::pcm{1, 16, 22050};
-  const std::string message =
-      "section encoding \"wav\" is not available in this version of trakker";
-  const auto exported = resources::exportSection(bytesOf("data"), s);
-  ASSERT_FALSE(exported.has_value());
-  EXPECT_EQ(exported.error().message, message);
-  const auto imported = resources::importSection(bytesOf("data"), s);
-  ASSERT_FALSE(imported.has_value());
-  EXPECT_EQ(imported.error().message, message);
-}
-
-TEST(SectionEncoding, WavImportWithoutSampleFormatFails) {
+TEST(SectionEncoding, WavWithoutSampleFormatFails) {
+  EXPECT_EQ(exportError("wav", "abcd"), "missing PCM metadata");
   EXPECT_EQ(importError("wav", "RIFF"), "missing PCM metadata");
 }
 

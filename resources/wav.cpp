@@ -1,0 +1,106 @@
+// RIFF/WAVE files of integer PCM samples. Audio editors write further chunks
+// (LIST, fact, cue, ...) before or after the samples, and every chunk of odd
+// size is followed by a pad byte that its size does not count.
+#include "resources/wav.hpp"
+
+#include <cstdint>
+#include <optional>
+
+#include "common/byte_reader.hpp"
+#include "common/byte_writer.hpp"
+
+namespace resources {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 44;
+constexpr std::uint32_t kFmtSize = 16;
+constexpr std::uint16_t kIntegerPCM = 1;
+constexpr std::uint32_t kMaxRate = 384000;
+
+std::uint64_t frameSize(const pcm& format) {
+  return static_cast<std::uint64_t>(format.Channels * format.Bits / 8);
+}
+
+// The format of one "fmt " chunk.
+common::Result<pcm> readFormat(common::ByteSpan chunk) {
+  common::ByteReader reader(chunk);
+  if (chunk.size() < kFmtSize || *reader.u16le() != kIntegerPCM) {
+    return common::fail("WAV must use integer PCM");
+  }
+  const std::uint16_t channels = *reader.u16le();
+  const std::uint32_t rate = *reader.u32le();
+  const std::uint32_t byteRate = *reader.u32le();
+  const std::uint16_t blockAlign = *reader.u16le();
+  const std::uint16_t bits = *reader.u16le();
+  if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 1 ||
+      rate > kMaxRate) {
+    return common::fail("unsupported PCM WAV format");
+  }
+  const pcm format{.Channels = channels, .Bits = bits, .Rate = rate};
+  if (blockAlign != frameSize(format) || byteRate != rate * frameSize(format)) {
+    return common::fail("invalid PCM WAV byte rate/block alignment");
+  }
+  return format;
+}
+
+}  // namespace
+
+common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples) {
+  const std::size_t padding = samples.size() % 2;
+  common::ByteWriter out(kHeaderSize + samples.size() + padding);
+  const auto blockAlign = static_cast<std::uint16_t>(info.Bits * info.Channels / 8);
+  out.bytes(common::asBytes("RIFF"));
+  const auto riffSize = out.reserve<4>();
+  out.bytes(common::asBytes("WAVEfmt "));
+  out.u32le(kFmtSize);
+  out.u16le(kIntegerPCM);
+  out.u16le(static_cast<std::uint16_t>(info.Channels));
+  out.u32le(static_cast<std::uint32_t>(info.Rate));
+  out.u32le(static_cast<std::uint32_t>(info.Rate) * blockAlign);
+  out.u16le(blockAlign);
+  out.u16le(static_cast<std::uint16_t>(info.Bits));
+  out.bytes(common::asBytes("data"));
+  out.u32le(static_cast<std::uint32_t>(samples.size()));
+  out.bytes(samples);
+  out.pad(padding);
+  out.patchU32le(riffSize, static_cast<std::uint32_t>(out.size() - 8));
+  return out.take();
+}
+
+common::Result<decodedWAV> decodeWAV(common::ByteSpan data) {
+  if (data.size() < 12 || common::asText(data.first(4)) != "RIFF" ||
+      common::asText(data.subspan(8, 4)) != "WAVE") {
+    return common::fail("expected PCM RIFF/WAVE");
+  }
+  // Chunks lie within the RIFF size; bytes behind it are not part of the file.
+  const std::uint64_t riffSize = common::readLittleEndian32(data, 4);
+  if (riffSize < 4 || data.size() < riffSize + 8) return common::fail("truncated RIFF/WAVE");
+
+  std::optional<pcm> format;
+  std::optional<common::ByteSpan> samples;
+  // A chunk's 8-byte header fits before riffSize + 8 exactly when it starts at
+  // or before riffSize.
+  for (std::uint64_t at = 12; at <= riffSize;) {
+    const std::string_view id = common::asText(data.subspan(static_cast<std::size_t>(at), 4));
+    const std::uint64_t size = common::readLittleEndian32(data, static_cast<std::size_t>(at + 4));
+    if (size > riffSize - at) return common::fail("truncated WAV chunk");
+    const common::ByteSpan chunk =
+        data.subspan(static_cast<std::size_t>(at + 8), static_cast<std::size_t>(size));
+    if (id == "data") {
+      if (samples) return common::fail("multiple WAV data chunks are unsupported");
+      samples = chunk;
+    } else if (id == "fmt ") {
+      auto found = readFormat(chunk);
+      if (!found) return std::unexpected(found.error());
+      format = *found;
+    }
+    at += 8 + size + size % 2;
+  }
+  if (!format || !samples || samples->size() % frameSize(*format) != 0) {
+    return common::fail("missing WAV format/data or incomplete PCM frame");
+  }
+  return decodedWAV{.format = *format, .samples = *samples};
+}
+
+}  // namespace resources

@@ -1,0 +1,173 @@
+// bnk extract and pack, and sound banks inside car archives with viv extract
+// --sub and viv pack --sub, through the real binary on banks laid out by hand:
+// unchanged banks, replaced samples of another length, and broken files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/sound_fixtures.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
+  return runTrakker(args, {}, dir.path());
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+constexpr std::uint32_t kPool = 256;
+
+// An engine bank: slot 0 mono 16-bit 22050 Hz looped whole, slot 1 empty,
+// slot 2 stereo 8-bit 44100 Hz (its rate in three bytes) with an EA ADPCM
+// alternate stream, and bytes that no field names between and behind them.
+std::string engineBank(const std::string& idle, std::uint32_t idleLoop, std::uint32_t second,
+                       std::uint32_t adpcm, const std::string& alignment = {}) {
+  const auto idleCount = static_cast<std::uint32_t>(idle.size() / 2);
+  const std::string first =
+      ptHeader(ptAudio(kPool, idleCount, ptProperty(0x87, idleLoop) + ptProperty(0x86, 3, 2)));
+  const std::string stereo = ptHeader(
+      ptAudio(second, 25,
+              ptProperty(0x82, 2, 1) + ptProperty(0x92, 1, 1) + ptProperty(0x84, 44100, 3)) +
+      "\xFE" + ptAudio(adpcm, 40, ptProperty(0x83, 7, 1)));
+  return bnkFile({first, "", stereo}, kPool,
+                 idle + alignment + filler(50, 2) + "\x11\x22" + filler(20, 3) + "\x7E");
+}
+
+std::string originalBank() {
+  return engineBank(filler(120, 1), 60, kPool + 120, kPool + 172);
+}
+
+TEST(SoundCommands, BnkExtractThenPackGivesTheBankBack) {
+  TempDir dir;
+  const std::string bank = originalBank();
+  writeText(dir.path() / "engine.bnk", bank);
+
+  RunResult result = trakker(dir, {"bnk", "extract", "engine.bnk"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "extracted engine.bnk to engine.bnk.d\n");
+  EXPECT_EQ(result.err, "");
+  const fs::path project = dir.path() / "engine.bnk.d";
+  EXPECT_EQ(filesIn(project),
+            (std::vector<std::string>{".zelkresource.json", "header.bin", "opaque_000001aa.bin",
+                                      "sample_000.wav", "sample_002.wav", "sample_002_alt1.bin"}));
+  EXPECT_EQ(readText(project / "sample_000.wav"), wavFile(1, 16, 22050, filler(120, 1)));
+  EXPECT_EQ(readText(project / "sample_002.wav"), wavFile(2, 8, 44100, filler(50, 2)));
+  EXPECT_EQ(readText(project / "sample_002_alt1.bin"), filler(20, 3) + "\x7E");
+
+  fs::remove(dir.path() / "engine.bnk");
+  result = trakker(dir, {"bnk", "pack", "engine.bnk.d"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "packed " + project.string() + " into " + (dir / "engine.bnk") + " (" +
+                            std::to_string(bank.size()) + " bytes)\n");
+  EXPECT_TRUE(readText(dir.path() / "engine.bnk") == bank);
+}
+
+TEST(SoundCommands, BnkPackStoresRecordingsOfAnotherLength) {
+  TempDir dir;
+  writeText(dir.path() / "engine.bnk", originalBank());
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "engine"}).status, 0);
+
+  // A recording as an audio editor saves it, with a LIST chunk of odd size.
+  const std::string longer = filler(130, 4);
+  writeText(dir.path() / "engine/sample_000.wav",
+            riffWave(riffChunk("fmt ", pcmFormat(1, 16, 22050)) + riffChunk("LIST", "INFOa") +
+                     riffChunk("data", longer)));
+  RunResult result = trakker(dir, {"bnk", "pack", "engine", "-o", "longer.bnk"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // 65 samples, a loop over all of them, the next sample on a multiple of four.
+  EXPECT_TRUE(readText(dir.path() / "longer.bnk") ==
+              engineBank(longer, 65, kPool + 132, kPool + 184, std::string(2, '\0')));
+
+  const std::string shorter = filler(40, 5);
+  writeText(dir.path() / "engine/sample_000.wav", wavFile(1, 16, 22050, shorter));
+  result = trakker(dir, {"bnk", "pack", "engine", "-o", "shorter.bnk"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "shorter.bnk") ==
+              engineBank(shorter, 20, kPool + 40, kPool + 92));
+
+  // The packed bank extracts into the recording again.
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "shorter.bnk"}).status, 0);
+  EXPECT_EQ(readText(dir.path() / "shorter.bnk.d/sample_000.wav"), wavFile(1, 16, 22050, shorter));
+}
+
+TEST(SoundCommands, VivSubExtractsAndPacksTheBankOfACar) {
+  TempDir dir;
+  const std::string bank = originalBank();
+  writeCarArchive(dir.path() / "car00", {{"carp.txt", "mass(kg)=1230\n"}, {"engine.bnk", bank}});
+  const std::string archive = readText(dir.path() / "car00/car.viv");
+
+  RunResult result = trakker(dir, {"viv", "extract", "car00/car.viv", "-o", "car", "--sub"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const fs::path project = dir.path() / "car/engine.bnk";
+  ASSERT_TRUE(fs::is_directory(project));
+  EXPECT_EQ(readText(project / "sample_002.wav"), wavFile(2, 8, 44100, filler(50, 2)));
+  result = trakker(dir, {"viv", "pack", "car", "-o", "same.viv", "--sub"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "same.viv") == archive);
+
+  const std::string longer = filler(130, 4);
+  writeText(project / "sample_000.wav", wavFile(1, 16, 22050, longer));
+  result = trakker(dir, {"viv", "pack", "car", "-o", "edited.viv", "--sub"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  result = trakker(dir, {"viv", "read", "edited.viv", "engine.bnk", "-o", "edited.bnk"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "edited.bnk") ==
+              engineBank(longer, 65, kPool + 132, kPool + 184, std::string(2, '\0')));
+}
+
+TEST(SoundCommands, RefuseBrokenBanksAndRecordings) {
+  TempDir dir;
+  std::string badCodec = originalBank();
+  // The ADPCM stream's codec property becomes 3.
+  badCodec[badCodec.find(std::string("\x83\x01\x07", 3)) + 2] = 3;
+  writeText(dir.path() / "codec.bnk", badCodec);
+  writeText(dir.path() / "short.bnk", originalBank().substr(0, kPool + 100));
+  writeText(dir.path() / "engine.bnk", originalBank());
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "resampled"}).status, 0);
+  writeText(dir.path() / "resampled/sample_000.wav", wavFile(1, 16, 44100, filler(8)));
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "float"}).status, 0);
+  writeText(
+      dir.path() / "float/sample_002.wav",
+      riffWave(riffChunk("fmt ", pcmFormat(2, 32, 44100, 3)) + riffChunk("data", "abcdefgh")));
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "cut"}).status, 0);
+  writeText(dir.path() / "cut/sample_000.wav", wavFile(1, 16, 22050, filler(8)).substr(0, 50));
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"bnk", "extract", "codec.bnk"},
+       "codec.bnk: sample_002_alt1: unsupported BNK audio codec 0x3"},
+      {{"bnk", "extract", "short.bnk"}, "short.bnk: BNK directory or data pool outside file"},
+      {{"bnk", "pack", "resampled"},
+       "sample_000.wav: WAV format must remain 22050 Hz, 1 channel(s), 16-bit PCM"},
+      {{"bnk", "pack", "float"}, "sample_002.wav: WAV must use integer PCM"},
+      {{"bnk", "pack", "cut"}, "sample_000.wav: truncated RIFF/WAVE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[2]);
+    const RunResult result = trakker(dir, c.words);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: " + c.error + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "codec.bnk.d"));
+  EXPECT_FALSE(fs::exists(dir.path() / "resampled.bnk"));
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+// BNK sound banks through the package's public functions: PT headers and
+// their property codes, cutting a bank into sample sections with their
+// fixups, packing unchanged and resized samples, and hostile bytes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "resources/bnk.hpp"
+#include "resources/project.hpp"
+#include "tests/support/project_helpers.hpp"
+#include "tests/support/sound_fixtures.hpp"
+
+namespace {
+
+using resources::files;
+using namespace testing_support;
+
+constexpr std::uint32_t kPool = 512;
+
+std::vector<resources::audioStream> streamsOf(const std::string& header) {
+  const auto streams = resources::parsePT(bytesOf(header), 0,
+                                          static_cast<std::int64_t>(header.size()), "sample_000");
+  EXPECT_TRUE(streams) << streams.error().message;
+  return streams ? *streams : std::vector<resources::audioStream>{};
+}
+
+std::string ptError(const std::string& header, std::int64_t start = 0) {
+  const auto streams = resources::parsePT(bytesOf(header), start,
+                                          static_cast<std::int64_t>(header.size()), "sample_004");
+  EXPECT_FALSE(streams);
+  return streams ? std::string() : streams.error().message;
+}
+
+resources::project manifestOf(const files& projectFiles) {
+  auto manifest = resources::readManifest(projectFiles.at(".zelkresource.json"));
+  EXPECT_TRUE(manifest) << manifest.error().message;
+  return manifest ? *manifest : resources::project{};
+}
+
+std::string pack(const files& projectFiles) {
+  auto packed = resources::Pack("bnk", projectFiles);
+  EXPECT_TRUE(packed) << packed.error().message;
+  return packed ? text(*packed) : std::string();
+}
+
+std::string extractError(const std::string& bank) {
+  const auto projectFiles = resources::Extract("bnk", bytesOf(bank));
+  EXPECT_FALSE(projectFiles);
+  return projectFiles ? std::string() : projectFiles.error().message;
+}
+
+// A bank of engine sounds as the cars carry them, in its layout before and
+// after the first sample changes length:
+//   slot 0: mono 16-bit 22050 Hz (all defaults), looped whole;
+//   slot 1: empty;
+//   slot 2: stereo 8-bit 11025 Hz with a partial loop, and an EA ADPCM
+//           alternate stream padded to four bytes;
+//   slot 3: mono 16-bit with its data offset in three bytes and its sample
+//           count in two;
+//   slot 4: the data of slot 0 again.
+// Two bytes no field names lie behind slot 2's samples and behind the last.
+struct EngineLayout {
+  std::string idle = filler(200, 1);
+  std::uint32_t second = kPool + 200;
+  std::uint32_t adpcm = kPool + 304;
+  std::uint32_t last = kPool + 336;
+  // Zero bytes that packing puts between the first and the second sample.
+  std::string alignment{};
+};
+
+const std::string kSecond = filler(102, 2);
+const std::string kADPCM = filler(30, 3) + "\xAA\xBB";
+const std::string kLast = filler(14, 4);
+
+std::string engineBank(const EngineLayout& layout) {
+  const auto idleCount = static_cast<std::uint32_t>(layout.idle.size() / 2);
+  const std::string idle =
+      ptHeader(ptAudio(kPool, idleCount, ptProperty(0x87, idleCount) + ptProperty(0x86, 0, 2)));
+  const std::string second = ptHeader(
+      ptAudio(layout.second, 51,
+              ptProperty(0x82, 2, 1) + ptProperty(0x92, 1, 1) + ptProperty(0x84, 11025, 2) +
+                  ptProperty(0x86, 5, 1) + ptProperty(0x87, 10, 1)) +
+      "\xFE" + ptAudio(layout.adpcm, 60, ptProperty(0x83, 7, 1)));
+  const std::string last = ptHeader("\xFD" + ptProperty(0x88, layout.last, 3) +
+                                    ptProperty(0x85, 7, 2) + ptProperty(0x8A, 0, 1));
+  const std::string alias = ptHeader(ptAudio(kPool, idleCount));
+  return bnkFile(
+      {idle, "", second, last, alias}, kPool,
+      layout.idle + layout.alignment + kSecond + "\x5A\xA5" + kADPCM + kLast + "\x33\xCC");
+}
+
+// --- PT headers ----------------------------------------------------------------
+
+TEST(PtHeader, ReadsEveryPropertyOfTheAudioBlocksBigEndian) {
+  const std::string header = std::string("PT\0\0", 4) + ptProperty(0x84, 8000, 2) + "\xFD" +
+                             ptProperty(0x82, 2, 1) + ptProperty(0x84, 44100, 3) +
+                             ptProperty(0x85, 0x01020304, 4) + ptProperty(0x99, 0, 0) +
+                             ptProperty(0x8A, 1, 1) + ptProperty(0x83, 7, 1) + "\xFF";
+  const auto streams = streamsOf(header);
+  ASSERT_EQ(streams.size(), 1u);
+  EXPECT_EQ(streams[0].name, "sample_000");
+  const std::map<std::uint8_t, resources::ptValue> expected = {
+      {0x82, {.value = 2, .position = 11, .width = 1}},
+      {0x84, {.value = 44100, .position = 14, .width = 3}},
+      {0x85, {.value = 0x01020304, .position = 19, .width = 4}},
+      {0x99, {.value = 0, .position = 25, .width = 0}},
+      {0x8A, {.value = 1, .position = 27, .width = 1}},
+  };
+  // The rate before the block and the codec after 0x8A are skipped.
+  EXPECT_EQ(streams[0].fields, expected);
+  EXPECT_EQ(resources::streamProperty(streams[0], 0x83), resources::ptValue{});
+  EXPECT_EQ(resources::streamProperty(streams[0], 0x92).value, 2);
+}
+
+TEST(PtHeader, AlternateStreamsFollowTheSlotsName) {
+  const auto streams = streamsOf(ptHeader(ptAudio(600, 4) + "\xFE" + ptAudio(700, 5)));
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].name, "sample_000");
+  EXPECT_EQ(streams[1].name, "sample_000_alt1");
+  EXPECT_EQ(streams[1].fields.at(0x88).value, 700);
+  // 0xFE ends the audio block: the property behind it is not the new stream's.
+  const auto skipped = streamsOf(ptHeader("\xFD\xFE" + ptProperty(0x85, 9, 1)));
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_TRUE(skipped[1].fields.empty());
+  EXPECT_EQ(streamsOf(ptHeader(std::string(15, '\xFE'))).size(), 16u);
+}
+
+TEST(PtHeader, RefusesBrokenHeaders) {
+  struct Case {
+    std::string header;
+    std::string message;
+    std::int64_t start = 0;
+  };
+  const std::vector<Case> cases = {
+      {"PT\0", "sample_004: expected PT audio header"},
+      {std::string("PX\0\0\xFF", 5), "sample_004: expected PT audio header"},
+      {ptHeader(""), "sample_004: expected PT audio header", -1},
+      {ptHeader(""), "sample_004: expected PT audio header", 3},
+      {ptHeader(std::string(16, '\xFE')), "too many alternate audio streams"},
+      {ptHeader("\xFD\xFC"), "unsupported PT command 0xfc"},
+      {ptHeader("\xFD" + ptProperty(0x85, 1, 4)).substr(0, 13), "truncated PT property"},
+      {ptHeader("\xFD\x85\x05" + std::string(5, '\0')), "invalid PT property length 5"},
+      {ptHeader("\xFD\x85\xFF"), "invalid PT property length 255"},
+      {std::string("PT\0\0\xFD\x85\x04\0\0\xFF", 10), "invalid PT property length 4"},
+      {std::string("PT\0\0", 4), "unterminated PT header"},
+      {std::string("PT\0\0\xFD\x85\x01\x02", 8), "unterminated PT header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(ptError(c.header, c.start), c.message);
+  }
+}
+
+// --- extraction ------------------------------------------------------------------
+
+TEST(BnkBank, CutsEverySampleIntoASectionWithItsFixups) {
+  const std::string bank = engineBank({});
+  const files projectFiles = extractProject("bnk", bank);
+  const auto manifest = manifestOf(projectFiles);
+
+  const resources::pcm mono16{.Channels = 1, .Bits = 16, .Rate = 22050};
+  const resources::pcm stereo8{.Channels = 2, .Bits = 8, .Rate = 11025};
+  const std::vector<resources::section> sections = {
+      {.File = "header.bin", .Offset = 0, .Size = kPool, .Encoding = "raw"},
+      {.File = "sample_000.wav", .Offset = 512, .Size = 200, .Encoding = "wav", .Audio = mono16},
+      {.File = "sample_002.wav", .Offset = 712, .Size = 102, .Encoding = "wav", .Audio = stereo8},
+      {.File = "opaque_0000032e.bin", .Offset = 814, .Size = 2, .Encoding = "raw"},
+      {.File = "sample_002_alt1.bin", .Offset = 816, .Size = 32, .Encoding = "raw"},
+      {.File = "sample_003.wav", .Offset = 848, .Size = 14, .Encoding = "wav", .Audio = mono16},
+      {.File = "opaque_0000035e.bin", .Offset = 862, .Size = 2, .Encoding = "raw"},
+  };
+  EXPECT_EQ(manifest.Sections, sections);
+
+  // Positions of the values in the PT headers as ptHeader and ptAudio lay them
+  // out: slot 0's header at 40, slot 2's at 78 (its alternate stream's block at
+  // 122), slot 3's at 142, slot 4's at 167.
+  auto big = [](std::int64_t position, std::int64_t width, std::int64_t target,
+                std::int64_t divisor) {
+    return resources::fixup{.Position = position,
+                            .Width = width,
+                            .Endian = "big",
+                            .Target = target,
+                            .Divisor = divisor};
+  };
+  const std::vector<resources::fixup> fixups = {
+      big(40 + 14, 4, 512, 0),  big(40 + 20, 4, 512, 2),  big(40 + 26, 4, 512, 2),
+      big(78 + 14, 4, 712, 0),  big(78 + 20, 4, 712, 2),  big(122 + 3, 4, 816, 0),
+      big(142 + 14, 3, 848, 0), big(142 + 19, 2, 848, 2), big(167 + 14, 4, 512, 0),
+      big(167 + 20, 4, 512, 2),
+  };
+  EXPECT_EQ(manifest.Fixups, fixups);
+
+  EXPECT_EQ(text(projectFiles.at("sample_000.wav")), wavFile(1, 16, 22050, filler(200, 1)));
+  EXPECT_EQ(text(projectFiles.at("sample_002.wav")), wavFile(2, 8, 11025, kSecond));
+  EXPECT_EQ(text(projectFiles.at("sample_002_alt1.bin")), kADPCM);
+  EXPECT_EQ(text(projectFiles.at("header.bin")), bank.substr(0, kPool));
+  EXPECT_EQ(projectFiles.size(), sections.size() + 1);
+}
+
+TEST(BnkBank, NamesStreamsBySlotAndSharesAliasedData) {
+  // Slot 1 is empty; slots 0 and 2 name the same samples in the same format.
+  const std::string same = ptHeader(ptAudio(256, 8, ptProperty(0x92, 1, 1)));
+  const std::string other = ptHeader(ptAudio(264, 4));
+  const std::string bank = bnkFile({same, "", same, other}, 256, filler(16, 5));
+  const auto manifest = manifestOf(extractProject("bnk", bank));
+  ASSERT_EQ(manifest.Sections.size(), 3u);
+  EXPECT_EQ(manifest.Sections[1].File, "sample_000.wav");
+  EXPECT_EQ(manifest.Sections[1].Size, 8);
+  EXPECT_EQ(manifest.Sections[2].File, "sample_003.wav");
+  EXPECT_EQ(manifest.Fixups.size(), 6u);
+  EXPECT_EQ(manifest.Fixups[2].Target, 256);
+  EXPECT_EQ(manifest.Fixups[3].Target, 256);
+
+  const std::string deeper = ptHeader(ptAudio(256, 4));
+  EXPECT_EQ(extractError(bnkFile({same, deeper}, 256, filler(16, 5))),
+            "bnk: aliased BNK streams have incompatible formats");
+}
+
+TEST(BnkBank, SlotsSharingAPtHeaderShareItsSampleAndFixups) {
+  // Slot 1 names slot 0's header (at 28, four bytes behind slot 1 itself).
+  const std::string header = ptHeader(ptAudio(256, 4));
+  std::string bank = bnkFile({header, header}, 256, filler(8, 5));
+  bank.replace(24, 4, le32(4));
+  const files projectFiles = extractProject("bnk", bank);
+  const auto manifest = manifestOf(projectFiles);
+  ASSERT_EQ(manifest.Sections.size(), 2u);
+  EXPECT_EQ(manifest.Sections[1].File, "sample_000.wav");
+  EXPECT_EQ(manifest.Fixups.size(), 2u);
+  EXPECT_EQ(pack(projectFiles), bank);
+
+  files edited = projectFiles;
+  edited["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, filler(12, 6)));
+  const std::string packed = pack(edited);
+  EXPECT_EQ(packed.substr(28 + 20, 4), be32(6));
+}
+
+TEST(BnkBank, AStreamWithoutSamplesKeepsItsOffsetFixup) {
+  // A stream of no samples at the end of the file, and one with defaults only.
+  const std::string bank = bnkFile(
+      {ptHeader(ptAudio(264, 4)), ptHeader(ptAudio(272, 0)), ptHeader("\xFD")}, 256, filler(16, 6));
+  const files projectFiles = extractProject("bnk", bank);
+  const auto manifest = manifestOf(projectFiles);
+  ASSERT_EQ(manifest.Sections.size(), 2u);
+  EXPECT_EQ(manifest.Sections[1].File, "sample_000.wav");
+  ASSERT_EQ(manifest.Fixups.size(), 3u);
+  EXPECT_EQ(manifest.Fixups[2].Target, 272);
+  EXPECT_EQ(manifest.Fixups[2].Divisor, 0);
+
+  // Growing the sample moves the end of the file, and that offset with it.
+  files edited = projectFiles;
+  edited["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, filler(12, 7)));
+  const std::string packed = pack(edited);
+  ASSERT_EQ(packed.size(), bank.size() + 4);
+  EXPECT_EQ(packed.substr(static_cast<std::size_t>(manifest.Fixups[2].Position), 4), be32(276));
+  EXPECT_EQ(packed.substr(12, 4), le32(20));
+}
+
+TEST(BnkBank, RefusesHostileBanks) {
+  const std::string good = ptHeader(ptAudio(256, 4));
+  std::string versionFive = bnkFile({good}, 256, filler(8));
+  versionFive[4] = 5;
+  std::string manySlots = bnkFile({good}, 256, filler(8));
+  manySlots.replace(6, 2, le16(0xFFFF));
+  std::string poolBeyond = bnkFile({good}, 256, filler(8));
+  poolBeyond.replace(8, 4, le32(0xFFFFFFF0));
+  std::string poolInDirectory = bnkFile({good, good}, 256, filler(8));
+  poolInDirectory.replace(8, 4, le32(24));
+  std::string poolSize = bnkFile({good}, 256, filler(8));
+  poolSize.replace(12, 4, le32(9));
+  std::string intoDirectory = bnkFile({good, good}, 256, filler(8));
+  intoDirectory.replace(24, 4, le32(2));
+  std::string intoPool = bnkFile({good}, 256, filler(8));
+  intoPool.replace(20, 4, le32(256 - 20));
+  std::string wraps = bnkFile({good}, 256, filler(8));
+  wraps.replace(20, 4, le32(0xFFFFFFFF));
+  const std::string deep = ptHeader(ptAudio(256, 4, ptProperty(0x92, 3, 1)));
+  const std::string fast = ptHeader(ptAudio(256, 4, ptProperty(0x84, 384001, 4)));
+  const std::string mute = ptHeader(ptAudio(256, 4, ptProperty(0x82, 0, 1)));
+  const std::string loop = ptHeader(ptAudio(256, 4, ptProperty(0x86, 5, 1)));
+  const std::string loopLength = ptHeader(ptAudio(256, 4, ptProperty(0x87, 5, 1)));
+  const std::string codec = ptHeader(ptAudio(256, 4, ptProperty(0x83, 2, 1)));
+  const std::string adpcmAtEnd = ptHeader(ptAudio(264, 4, ptProperty(0x83, 7, 1)));
+  const std::string huge = ptHeader(ptAudio(256, 0xFFFFFFFF, ptProperty(0x82, 2, 1)));
+  const std::string beforePool = ptHeader(ptAudio(255, 4));
+  const std::string pastEnd = ptHeader(ptAudio(265, 0));
+  const std::string next = ptHeader(ptAudio(260, 2));
+  struct Case {
+    std::string bank;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"BNKl" + le16(4), "expected little-endian BNKl version 4"},
+      {"BNKb" + bnkFile({good}, 256, filler(8)).substr(4), "expected little-endian BNKl version 4"},
+      {versionFive, "expected little-endian BNKl version 4"},
+      {manySlots, "BNK directory or data pool outside file"},
+      {poolBeyond, "BNK directory or data pool outside file"},
+      {poolInDirectory, "BNK directory or data pool outside file"},
+      {poolSize, "BNK directory or data pool outside file"},
+      {intoDirectory, "BNK stream 1 header points outside header pool"},
+      {intoPool, "BNK stream 0 header points outside header pool"},
+      {wraps, "BNK stream 0 header points outside header pool"},
+      {bnkFile({"", std::string("PX\0\0\xFF", 5)}, 256, filler(8)),
+       "sample_001: expected PT audio header"},
+      {bnkFile({ptHeader("\xFD\xFC")}, 256, filler(8)), "unsupported PT command 0xfc"},
+      {bnkFile({beforePool}, 256, filler(8)), "sample_000: audio data points outside pool"},
+      {bnkFile({pastEnd}, 256, filler(8)), "sample_000: audio data points outside pool"},
+      {bnkFile({deep}, 256, filler(8)),
+       "sample_000: unsupported channel count, sample depth or rate"},
+      {bnkFile({fast}, 256, filler(8)),
+       "sample_000: unsupported channel count, sample depth or rate"},
+      {bnkFile({mute}, 256, filler(8)),
+       "sample_000: unsupported channel count, sample depth or rate"},
+      {bnkFile({loop}, 256, filler(8)), "sample_000: loop lies outside audio samples"},
+      {bnkFile({loopLength}, 256, filler(8)), "sample_000: loop lies outside audio samples"},
+      {bnkFile({codec}, 256, filler(8)), "sample_000: unsupported BNK audio codec 0x2"},
+      {bnkFile({good, adpcmAtEnd}, 256, filler(8)), "sample_001: empty EA ADPCM payload"},
+      {bnkFile({huge}, 256, filler(8)), "sample_000: truncated PCM samples"},
+      {bnkFile({good, next}, 256, filler(8)), "sample_000: truncated PCM samples"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(extractError(c.bank), "bnk: " + c.message);
+    const auto valid = resources::Validate("bnk", bytesOf(c.bank), 0);
+    ASSERT_FALSE(valid);
+    EXPECT_EQ(valid.error().message, c.message);
+  }
+}
+
+// --- packing ---------------------------------------------------------------------
+
+TEST(BnkBank, PacksAnUnchangedBankByteForByte) {
+  const std::string bank = engineBank({});
+  EXPECT_EQ(pack(extractProject("bnk", bank)), bank);
+}
+
+TEST(BnkBank, ALongerOrShorterSampleMovesTheLaterOnesAndRewritesTheHeaders) {
+  const std::string bank = engineBank({});
+  const files projectFiles = extractProject("bnk", bank);
+
+  // 103 samples: the next sample starts on a multiple of four again, two zero
+  // bytes behind.
+  files longer = projectFiles;
+  const std::string grown = filler(206, 8);
+  longer["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, grown));
+  EXPECT_EQ(pack(longer), engineBank({.idle = grown,
+                                      .second = kPool + 208,
+                                      .adpcm = kPool + 312,
+                                      .last = kPool + 344,
+                                      .alignment = std::string(2, '\0')}));
+
+  files shorter = projectFiles;
+  const std::string shrunk = filler(100, 9);
+  shorter["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, shrunk));
+  EXPECT_EQ(
+      pack(shorter),
+      engineBank(
+          {.idle = shrunk, .second = kPool + 100, .adpcm = kPool + 204, .last = kPool + 236}));
+
+  // The last sample may grow too; its two-byte count follows.
+  files last = projectFiles;
+  last["sample_003.wav"] = bytesOf(wavFile(1, 16, 22050, filler(40, 10)));
+  const std::string packed = pack(last);
+  ASSERT_EQ(packed.size(), bank.size() + 26);
+  EXPECT_EQ(packed.substr(142 + 19, 2), std::string("\0\x14", 2));
+  EXPECT_EQ(packed.substr(12, 4), le32(static_cast<std::uint32_t>(packed.size() - kPool)));
+}
+
+TEST(BnkBank, RefusesSamplesThatCannotBePacked) {
+  const files projectFiles = extractProject("bnk", engineBank({}));
+  struct Case {
+    std::string file;
+    std::string content;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"sample_000.wav", wavFile(1, 16, 44100, "abcd"),
+       "sample_000.wav: WAV format must remain 22050 Hz, 1 channel(s), 16-bit PCM"},
+      {"sample_002.wav", wavFile(1, 8, 11025, "abcd"),
+       "sample_002.wav: WAV format must remain 11025 Hz, 2 channel(s), 8-bit PCM"},
+      {"sample_002_alt1.bin", "abcd",
+       "sample_002_alt1.bin: changing section size is not supported (32 -> 4)"},
+      {"sample_000.wav", "RIFF", "sample_000.wav: expected PCM RIFF/WAVE"},
+      // 2^16 samples do not fit the two-byte count.
+      {"sample_003.wav", wavFile(1, 16, 22050, std::string(0x20000, 'x')),
+       "resource fixup at 0xa1 cannot be represented"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    files edited = projectFiles;
+    edited[c.file] = bytesOf(c.content);
+    const auto packed = resources::Pack("bnk", edited);
+    ASSERT_FALSE(packed);
+    EXPECT_EQ(packed.error().message, c.message);
+  }
+}
+
+}  // namespace

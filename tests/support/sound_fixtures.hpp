@@ -1,0 +1,89 @@
+#pragma once
+
+// Sound files laid out by hand for the tests, without the code under test:
+// PT property headers, BNKl sound banks and RIFF/WAVE files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/test_support.hpp"
+#include "tests/support/texture_fixtures.hpp"
+
+namespace testing_support {
+
+// One PT property: its key, a length byte and the value big-endian in width
+// bytes.
+inline std::string ptProperty(std::uint8_t key, std::uint32_t value, std::size_t width = 4) {
+  std::string item{static_cast<char>(key), static_cast<char>(width)};
+  for (std::size_t i = width; i > 0; --i) item += static_cast<char>(value >> (8 * (i - 1)));
+  return item;
+}
+
+// The audio block of a stream whose data lies at offset with count samples,
+// and whatever further properties it sets.
+inline std::string ptAudio(std::uint32_t offset, std::uint32_t count, std::string_view more = {}) {
+  return "\xFD" + ptProperty(0x88, offset) + ptProperty(0x85, count) + std::string(more) +
+         ptProperty(0x8A, 0, 1);
+}
+
+// "PT", 0, 0, two properties outside any audio block (skipped), the items and
+// the end key.
+inline std::string ptHeader(std::string_view items) {
+  return std::string("PT\0\0", 4) + ptProperty(0x80, 0x0102, 2) + ptProperty(0x8A, 7, 1) +
+         std::string(items) + "\xFF";
+}
+
+// A BNKl bank: the header with a kept word that no field names, one slot per
+// PT header ("" for an empty slot), the headers one after another behind the
+// directory, filler up to the pool offset, and the pool.
+inline std::string bnkFile(const std::vector<std::string>& slots, std::uint32_t pool,
+                           std::string_view poolData) {
+  const auto count = static_cast<std::uint32_t>(slots.size());
+  std::string bank = "BNKl" + le16(4) + le16(static_cast<std::uint16_t>(count)) + le32(pool) +
+                     le32(static_cast<std::uint32_t>(poolData.size())) + le32(0x9ABCDEF0);
+  std::string headers;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (slots[i].empty()) {
+      bank += le32(0);
+      continue;
+    }
+    const std::uint32_t position = 20 + 4 * count + static_cast<std::uint32_t>(headers.size());
+    bank += le32(position - (20 + 4 * i));
+    headers += slots[i];
+  }
+  bank += headers;
+  if (bank.size() < pool) bank += filler(pool - bank.size(), 9);
+  return bank + std::string(poolData);
+}
+
+// A RIFF chunk with its pad byte after an odd size.
+inline std::string riffChunk(std::string_view id, std::string_view body) {
+  std::string chunk =
+      std::string(id) + le32(static_cast<std::uint32_t>(body.size())) + std::string(body);
+  if (body.size() % 2 == 1) chunk += '\0';
+  return chunk;
+}
+
+// The 16-byte "fmt " body of integer PCM.
+inline std::string pcmFormat(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
+                             std::uint16_t tag = 1) {
+  const auto blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+  return le16(tag) + le16(channels) + le32(rate) + le32(rate * blockAlign) + le16(blockAlign) +
+         le16(bits);
+}
+
+// "RIFF", the size of what follows, "WAVE" and the chunks.
+inline std::string riffWave(std::string_view chunks) {
+  return "RIFF" + le32(static_cast<std::uint32_t>(chunks.size() + 4)) + "WAVE" +
+         std::string(chunks);
+}
+
+// A WAV file as encodeWAV writes it: "fmt " then "data".
+inline std::string wavFile(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
+                           std::string_view samples) {
+  return riffWave(riffChunk("fmt ", pcmFormat(channels, bits, rate)) + riffChunk("data", samples));
+}
+
+}  // namespace testing_support
