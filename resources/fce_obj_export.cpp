@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "resources/fce.hpp"
 #include "resources/fce_metadata.hpp"
@@ -21,32 +22,42 @@ namespace {
 // The longest line: "f" and three corners of three numbers of up to 20 digits.
 constexpr std::size_t kLineRoom = 256;
 
-// A growing text whose lines are written in place.
+// A text whose lines are formatted in place in a small block that stays in
+// the cache and is appended to the output whenever it fills. The output's
+// capacity is reserved for the longest text the model can make, so that it
+// never moves and no byte of it is written twice.
 class ObjText {
  public:
-  explicit ObjText(std::size_t expected) { buffer_.resize(std::max(expected, kLineRoom)); }
+  explicit ObjText(std::size_t longest) { out_.reserve(longest); }
 
-  // Room for one line of at most kLineRoom bytes (or of room bytes).
+  // Room for one line of at most room bytes.
   char* line(std::size_t room = kLineRoom) {
-    if (buffer_.size() - used_ < room) buffer_.resize(std::max(buffer_.size() * 2, used_ + room));
-    return reinterpret_cast<char*>(buffer_.data()) + used_;
+    if (block_.size() - used_ < room) flush();
+    if (block_.size() < room) block_.resize(room);
+    return block_.data() + used_;
   }
-  void commit(const char* end) {
-    used_ = static_cast<std::size_t>(end - reinterpret_cast<const char*>(buffer_.data()));
-  }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - block_.data()); }
   void append(std::string_view text) {
     char* out = line(text.size());
     std::memcpy(out, text.data(), text.size());
     commit(out + text.size());
   }
   common::ByteVector take() {
-    buffer_.resize(used_);
-    return std::move(buffer_);
+    flush();
+    return std::move(out_);
   }
 
  private:
-  common::ByteVector buffer_;
+  void flush() {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block_.data());
+    out_.insert(out_.end(), bytes, bytes + used_);
+    used_ = 0;
+  }
+
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  std::vector<char> block_ = std::vector<char>(kBlockSize);
   std::size_t used_ = 0;
+  common::ByteVector out_;
 };
 
 std::uint32_t wordAt(const std::uint8_t* bytes) {
@@ -169,11 +180,15 @@ std::uint64_t writeFaces(ObjText& text, const Tables& tables, const fcePart& par
   return coordinate;
 }
 
-// Room for the text of typical numbers, so that the buffer seldom grows.
-std::size_t expectedSize(const std::vector<fcePart>& parts) {
+// The longest text of the parts: every line at its longest, every part with a
+// "usemtl" line before each face. Memory that is reserved but never written is
+// never touched.
+std::size_t longestText(const std::vector<fcePart>& parts) {
+  constexpr std::size_t kVertexLines = 80 + 48;              // "v" and "vn"
+  constexpr std::size_t kTriangleLines = 3 * 44 + 110 + 32;  // "vt", "f" and "usemtl"
   std::size_t size = 128;
   for (const fcePart& part : parts) {
-    size += 64 + std::size_t{part.numV} * 120 + std::size_t{part.numT} * 180;
+    size += 64 + std::size_t{part.numV} * kVertexLines + std::size_t{part.numT} * kTriangleLines;
   }
   return size;
 }
@@ -218,7 +233,7 @@ std::string objFloat(float value) {
 common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged) {
   const std::vector<fcePart> parts = fceParts(data);
   const Tables tables = tablesOf(data, damaged);
-  ObjText text(expectedSize(parts));
+  ObjText text(longestText(parts));
   text.append("# ZELK FCE4: keep object and material names. Y up, -Z forward.\nmtllib model.mtl\n");
   std::uint64_t vertexBase = 1;
   std::uint64_t coordinate = 1;
