@@ -165,8 +165,6 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
-namespace {
-
 bool isSpace(char32_t rune) {
   switch (rune) {
     case '\t':
@@ -183,8 +181,6 @@ bool isSpace(char32_t rune) {
              rune == 0x2028 || rune == 0x2029;
   }
 }
-
-}  // namespace
 
 std::string_view trimSpace(std::string_view text) {
   std::size_t start = 0;

@@ -32,6 +32,9 @@ bool equalFold(std::string_view left, std::string_view right);
 std::string toLower(std::string_view text);
 // ASCII-only lower-casing for words such as flag values and command options.
 std::string asciiLower(std::string_view text);
+// Unicode white space: the ASCII blanks and controls \t to \r, NEL, NBSP and
+// the space separators.
+bool isSpace(char32_t rune);
 // Removes leading and trailing Unicode white space.
 std::string_view trimSpace(std::string_view text);
 

@@ -9,7 +9,8 @@ out=$2
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
-  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode; do
+  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
+  fce_obj_export; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -173,3 +174,65 @@ printf 'RIFF\072\0\0\0WAVEfmt \020\0\0\0\001\0\002\0\104\254\0\0\020\261\002\0\0
   >"$out/wav_decode/list"
 printf 'RIFF\050\0\0\0WAVEdata\003\0\0\0abc\0fmt \020\0\0\0\001\0\001\0\042\126\0\0\042\126\0\0\001\0\010\0tail' \
   >"$out/wav_decode/data_first"
+# FCE4 models: a header of zeros with the version word, then two parts over
+# three vertices and one triangle (the second part empty), a dummy, a colour
+# set, and the tables end to end; the same with damaged geometry of its own
+# and bytes between the tables. The model project of the first gives a
+# manifest with the part metadata.
+put() { printf "$2" | dd of="$1" bs=1 seek=$(($3)) conv=notrunc status=none; }
+fce_model() {
+  local file=$1 damaged=$2 gap=$3
+  head -c $((0x2038)) /dev/zero >"$file"
+  put "$file" '\024\020\020\0' 0
+  put "$file" '\1' 0x08
+  put "$file" '\3' 0x0C
+  put "$file" '\1' 0x10
+  put "$file" '\0\0\200\77\0\0\200\77\0\0\200\77' 0x4C
+  put "$file" '\1' 0x58
+  put "$file" '\0\0\0\77' 0x60
+  put "$file" '\2' 0x11C
+  put "$file" '\0\0\0\77' 0x124
+  put "$file" '\3' 0x520
+  put "$file" '\1' 0x720
+  put "$file" '\3' 0x424
+  put "$file" '\1' 0x624
+  put "$file" '\1' 0x820
+  put "$file" '\377\0\0\377' 0x824
+  put "$file" 'LIGHT' 0xA28
+  put "$file" ':HB' 0xE28
+  put "$file" 'Wheel FL ' 0xE68
+  # Offsets: vertices, normals, triangles, reserved1 to 3, damaged vertices
+  # and normals, reserved4, animation, reserved5, reserved6.
+  local offset=0 field size
+  for pair in 0x14:36 0x18:36 0x1C:56 0x20:96 0x24:36 0x28:36 0x34:36 0x38:36 0x3C:12 \
+    0x40:12 0x44:12 0x48:12; do
+    field=${pair%%:*} size=${pair##*:}
+    put "$file" "\\$(printf '%o' $((offset & 255)))\\$(printf '%o' $((offset >> 8)))" "$field"
+    offset=$((offset + size + gap))
+  done
+  put "$file" '\0\0\0\0' 0x2C
+  put "$file" '\044' 0x30
+  head -c $offset /dev/zero >>"$file"
+  local body=$((0x2038))
+  put "$file" '\0\0\200\77' $((body + 0))
+  put "$file" '\0\0\200\77' $((body + 16))
+  put "$file" '\0\0\200\77' $((body + 36 + gap + 4))
+  # The triangle: texture 1, corners 0 1 2, flags 0x105, U 0 1 0, V 0 0 1.
+  local triangle=$((body + 72 + 2 * gap))
+  put "$file" '\1\0\0\0\0\0\0\0\1\0\0\0\2' "$triangle"
+  put "$file" '\5\1' $((triangle + 28))
+  put "$file" '\0\0\200\77' $((triangle + 36))
+  put "$file" '\0\0\200\77' $((triangle + 52))
+  if [ "$damaged" = yes ]; then
+    put "$file" '\0\0\100\300' $((body + 296 + 6 * gap + 8))
+  fi
+}
+models=$out/fce_parse
+fce_model "$models/car" no 0
+fce_model "$models/damaged" yes 4
+cp "$models"/* "$out/fce_metadata/"
+cp "$models"/* "$out/fce_obj_export/"
+run fce extract "$models/car" -o "$work/car.fce.d"
+cp "$work/car.fce.d/.zelkresource.json" "$out/fce_metadata/manifest.json"
+# Described models: part, vertex and triangle counts, part ranges, then bytes.
+printf '\3\6\4\0\6\1\2\2\3\0\0\0\0\0\0' >"$out/fce_obj_export/described"

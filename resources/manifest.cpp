@@ -132,6 +132,10 @@ std::string manifestJSON(const project& manifest) {
     writer.key("decoded_sha256");
     writer.string(manifest.DecodedSHA);
   }
+  if (manifest.FCE) {
+    writer.key("fce");
+    writeFCEMetadata(writer, *manifest.FCE);
+  }
   writer.endObject();
   return writer.finish();
 }
@@ -149,6 +153,11 @@ common::Result<project> readManifest(common::ByteSpan json) {
   reader.read(manifest.Fixups, listMember<fixup>(document, "fixups", readFixup));
   reader.read(manifest.Compressed, booleanMember(document, "compressed"));
   reader.read(manifest.DecodedSHA, textMember(document, "decoded_sha256"));
+  // The model metadata is read again from the text, with its floats read as
+  // 32-bit floats.
+  if (const Json* fce = member(document, "fce"); fce != nullptr && !fce->is_null()) {
+    reader.read(manifest.FCE, readFCEMetadataMember(json));
+  }
   if (reader.error()) return std::unexpected(*reader.error());
   return manifest;
 }

@@ -9,6 +9,7 @@
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
 #include "resources/art.hpp"
+#include "resources/fce_obj.hpp"
 #include "resources/refpack.hpp"
 #include "resources/tga.hpp"
 
@@ -65,6 +66,7 @@ common::Status project::parse(common::ByteSpan data) {
   if (Format == "fsh") return parseFSH(data);
   if (Format == "art") return parseART(data);
   if (Format == "bnk") return parseBNK(data);
+  if (Format == "fce") return parseFCE(data);
   if (Format == "ctb" || Format == "ltb") return parseCRD(data);
   return common::failf("unsupported resource format {}", common::quote(Format));
 }
@@ -93,6 +95,8 @@ common::Result<files> Extract(std::string_view format, common::ByteSpan data) {
   project manifest;
   manifest.Version = 1;
   manifest.Format = normalisedFormat(format);
+  // A model becomes OBJ files rather than sections.
+  if (manifest.Format == "fce") return extractFCEOBJ(data);
   files projectFiles;
 
   const auto unpacked = unpackedFSH(manifest.Format, data);

@@ -9,6 +9,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "resources/fce_metadata.hpp"
 
 // Resource projects: the folder form of one binary game resource, made of one
 // editable file per section of the resource and the manifest
@@ -61,6 +62,8 @@ struct project {
   std::vector<fixup> Fixups{};
   bool Compressed = false;
   std::string DecodedSHA{};
+  // The model metadata of a version-2 model project.
+  std::optional<fceMetadata> FCE{};
 
   // Runs the format's parser, which appends the sections and fixups it finds.
   common::Status parse(common::ByteSpan data);
@@ -73,6 +76,7 @@ struct project {
   common::Status parseFSH(common::ByteSpan data);
   common::Status parseART(common::ByteSpan data);
   common::Status parseBNK(common::ByteSpan data);
+  common::Status parseFCE(common::ByteSpan data);
 
   bool operator==(const project&) const = default;
 };

@@ -1,0 +1,164 @@
+// fce extract and viv extract --sub on models through the real binary: the
+// model project of a car body with several parts, dummies, colour sets, an
+// empty part and damaged geometry that differs, and broken models refused
+// before anything is written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/model_fixtures.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
+  return runTrakker(args, {}, dir.path());
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kProjectFiles = {".zelkresource.json", "damaged.obj", "model.mtl",
+                                                "model.obj", "original.fce"};
+
+TEST(ModelCommands, FceExtractWritesTheModelProject) {
+  TempDir dir;
+  const std::string model = fceModel(carModel());
+  writeText(dir.path() / "car.fce", model);
+
+  const RunResult result = trakker(dir, {"fce", "extract", "car.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "extracted car.fce to car.fce.d\n");
+  EXPECT_EQ(result.err, "");
+  const fs::path project = dir.path() / "car.fce.d";
+  EXPECT_EQ(filesIn(project), kProjectFiles);
+  EXPECT_TRUE(readText(project / "original.fce") == model);
+
+  const std::string obj = readText(project / "model.obj");
+  EXPECT_TRUE(
+      obj.starts_with("# ZELK FCE4: keep object and material names. Y up, -Z forward.\n"
+                      "mtllib model.mtl\n\no part_000__HB\nv 1 0.5 0\nv 0 0.5 1\n"))
+      << obj;
+  EXPECT_NE(obj.find("\no part_001_Wheel_FL\nv -0.89999999850988388 0.25 1.5\n"),
+            std::string::npos);
+  EXPECT_TRUE(obj.ends_with("f 5/7/5 6/8/6 7/9/7\n\no part_002__HLFW\n"));
+  const std::string damaged = readText(project / "damaged.obj");
+  EXPECT_NE(damaged.find("\nv 0 0.25 0.75\n"), std::string::npos);
+  EXPECT_NE(damaged.find("\nv -1 0.30000000074505806 1.5\n"), std::string::npos);
+  EXPECT_NE(damaged.find("\nvn 0 1 0\nvn 0 0.5 0.5\n"), std::string::npos);
+  EXPECT_EQ(obj.find("0.30000000074505806"), std::string::npos);
+  EXPECT_NE(readText(project / "model.mtl").find("newmtl fce_t00000003_f00000000\n"),
+            std::string::npos);
+
+  const std::string manifest = readText(project / ".zelkresource.json");
+  for (const std::string member :
+       {"\"object\": \"part_001_Wheel_FL\",\n        \"name\": \"Wheel FL  \",",
+        "\"object\": \"part_002__HLFW\",\n        \"name\": \":HLFW\",",
+        "\"name\": \"R_TAIL\",\n        \"position\": [\n          -0.75,",
+        "\"texture_pages\": 4,\n    \"colors\": [", "\"source_part\": 2\n"}) {
+    EXPECT_NE(manifest.find(member), std::string::npos) << member << " in " << manifest;
+  }
+}
+
+TEST(ModelCommands, ExtractingTwiceGivesTheSameFiles) {
+  TempDir dir;
+  Model m = carModel();
+  m.sharedUndamaged = false;
+  writeText(dir.path() / "car.fce", fceModel(m));
+  ASSERT_EQ(trakker(dir, {"fce", "extract", "car.fce", "-o", "first"}).status, 0);
+  ASSERT_EQ(trakker(dir, {"fce", "extract", "car.fce", "-o", "second"}).status, 0);
+  for (const std::string& name : kProjectFiles) {
+    EXPECT_TRUE(readText(dir.path() / "first" / name) == readText(dir.path() / "second" / name))
+        << name;
+  }
+}
+
+TEST(ModelCommands, BrokenModelsAreRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  Model corners = carModel();
+  corners.triangles[2].vertices[1] = 3;
+  Model ranges = carModel();
+  ranges.parts[1].vertexCount = 5;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"short.fce", std::string(100, '\0')},
+      {"corners.fce", fceModel(corners)},
+      {"ranges.fce", fceModel(ranges)},
+      {"version.fce", "\x15\x10\x10" + fceModel(carModel()).substr(3)},
+  };
+  const std::vector<std::string> errors = {
+      "short.fce: truncated FCE4 header (need 0x2038 bytes)",
+      "corners.fce: part 1 triangle 2 has an invalid vertex index",
+      "ranges.fce: part 1 outside geometry tables",
+      "version.fce: unsupported FCE version 0x101015 (expected ZELK FCE4 0x101014)",
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [name, bytes] = cases[i];
+    SCOPED_TRACE(name);
+    writeText(dir.path() / name, bytes);
+    const RunResult result = trakker(dir, {"fce", "extract", name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: " + errors[i] + "\n");
+    EXPECT_FALSE(fs::exists(dir.path() / (name + ".d")));
+  }
+}
+
+TEST(ModelCommands, VivExtractSubTurnsModelsIntoProjects) {
+  TempDir dir;
+  const std::string model = fceModel(carModel());
+  writeText(dir.path() / "car.viv",
+            makeArchive({{"car.fce", model}, {"carp.txt", "Serial Number(0)\n"}}));
+  RunResult result = trakker(dir, {"viv", "extract", "car.viv", "-o", "out", "--sub"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(filesIn(dir.path() / "out/car.fce"), kProjectFiles);
+  EXPECT_TRUE(readText(dir.path() / "out/car.fce/original.fce") == model);
+  EXPECT_EQ(readText(dir.path() / "out/carp.txt"), "Serial Number(0)\n");
+
+  // Without --sub the model stays one file.
+  result = trakker(dir, {"viv", "extract", "car.viv", "-o", "plain"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "plain/car.fce") == model);
+
+  writeText(dir.path() / "bad.viv", makeArchive({{"dash.fce", model.substr(0, 0x2038 + 50)}}));
+  result = trakker(dir, {"viv", "extract", "bad.viv", "-o", "bad", "--sub"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: dash.fce: fce: vertices.json outside file\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "bad/dash.fce"));
+}
+
+TEST(ModelCommands, CarValidationChecksTheModels) {
+  TempDir dir;
+  const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\040\050", 18) + "BGRA";
+  writeText(dir.path() / "car.viv", makeArchive({{"car.fce", fceModel(carModel())},
+                                                 {"car00.tga", tga},
+                                                 {"carp.txt", "Serial Number(0)\n"}}));
+  RunResult result = trakker(dir, {"viv", "validate", "car.viv"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "car: 3 resources checked, valid=true\n");
+
+  Model broken = carModel();
+  broken.normals[2].y = std::numeric_limits<float>::infinity();
+  writeText(dir.path() / "car.viv", makeArchive({{"car.fce", fceModel(broken)},
+                                                 {"car00.tga", tga},
+                                                 {"carp.txt", "Serial Number(0)\n"}}));
+  result = trakker(dir, {"viv", "validate", "car.viv"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "error: car.fce: normals.json contains non-finite coordinates\n"
+            "car: 3 resources checked, valid=false\n");
+}
+
+}  // namespace
