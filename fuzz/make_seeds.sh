@@ -9,7 +9,7 @@ out=$2
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
-  fsh_parse fsh_image art_parse png_import fce_parse fce_metadata fce_obj_export; do
+  fsh_parse fsh_image art_parse png_import fce_parse fce_metadata fce_obj_export obj_parse; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -212,3 +212,13 @@ run fce extract "$models/car" -o "$work/car.fce.d"
 cp "$work/car.fce.d/.zelkresource.json" "$out/fce_metadata/manifest.json"
 # Described models: part, vertex and triangle counts, part ranges, then bytes.
 printf '\3\6\4\0\6\1\2\2\3\0\0\0\0\0\0' >"$out/fce_obj_export/described"
+
+# OBJ files: both exports of the models above, and a file of the statements
+# that editors write besides.
+for model in car damaged; do
+  run fce extract "$models/$model" -o "$work/$model.obj.d"
+  cp "$work/$model.obj.d/model.obj" "$out/obj_parse/$model-model.obj"
+  cp "$work/$model.obj.d/damaged.obj" "$out/obj_parse/$model-damaged.obj"
+done
+printf 'mtllib a.mtl\r\no HB\r\ng grp\ns 1\nv 0x1p-1 -1e-3 +2\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nusemtl fce_t00000001_f00000105\nf -3/-2/1 -2/-1/1 -1/1 # tail\n' \
+  >"$out/obj_parse/editor.obj"
