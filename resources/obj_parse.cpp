@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "common/quote.hpp"
 #include "resources/fce_obj_import.hpp"
@@ -41,6 +43,37 @@ Fields splitFields(std::string_view line) {
   return fields;
 }
 
+#if defined(_LIBCPP_VERSION)
+// libc++ has no floating-point from_chars; strtod reads the same forms in the
+// C locale, from a copy that ends in NUL.
+std::optional<double> readUnsigned(std::string_view digits, std::chars_format format) {
+  const std::string text =
+      format == std::chars_format::hex ? "0x" + std::string(digits) : std::string(digits);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return std::nullopt;
+  return value;
+}
+#else
+std::optional<double> readUnsigned(std::string_view digits, std::chars_format format) {
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, format);
+  if (end != digits.data() + digits.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // Beyond the range of a double: a negative exponent underflows to zero,
+    // anything else is too large for any coordinate.
+    const bool tiny = digits.find("e-") != std::string_view::npos ||
+                      digits.find("E-") != std::string_view::npos ||
+                      digits.find("p-") != std::string_view::npos ||
+                      digits.find("P-") != std::string_view::npos;
+    return tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  if (error != std::errc()) return std::nullopt;
+  return value;
+}
+#endif
+
 // A number in decimal, exponent or hexadecimal-float notation, or one of the
 // words NaN, Inf and Infinity, with an optional sign.
 std::optional<double> readNumber(std::string_view text) {
@@ -58,22 +91,9 @@ std::optional<double> readNumber(std::string_view text) {
     // The hexadecimal form needs its "p" exponent.
     if (digits.find_first_of("pP") == std::string_view::npos) return std::nullopt;
   }
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(digits.data(), digits.data() + digits.size(), value, format);
-  if (end != digits.data() + digits.size()) return std::nullopt;
-  if (error == std::errc::result_out_of_range) {
-    // Beyond the range of a double: a negative exponent underflows to zero,
-    // anything else is too large for any coordinate.
-    const bool tiny = digits.find("e-") != std::string_view::npos ||
-                      digits.find("E-") != std::string_view::npos ||
-                      digits.find("p-") != std::string_view::npos ||
-                      digits.find("P-") != std::string_view::npos;
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (error != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
+  const std::optional<double> value = readUnsigned(digits, format);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
 }
 
 common::Result<double> coordinate(std::string_view text) {
