@@ -10,7 +10,7 @@ rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
-  fce_obj_export; do
+  fce_obj_export obj_parse fce_pack; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -236,3 +236,40 @@ run fce extract "$models/car" -o "$work/car.fce.d"
 cp "$work/car.fce.d/.zelkresource.json" "$out/fce_metadata/manifest.json"
 # Described models: part, vertex and triangle counts, part ranges, then bytes.
 printf '\3\6\4\0\6\1\2\2\3\0\0\0\0\0\0' >"$out/fce_obj_export/described"
+
+# OBJ files: both exports of the models above, and a file of the statements
+# that editors write besides. The pack target puts its input (behind a first
+# byte that chooses model.obj or damaged.obj) into the project of a donor made
+# from the same text as here.
+for model in car damaged; do
+  run fce extract "$models/$model" -o "$work/$model.obj.d"
+  cp "$work/$model.obj.d/model.obj" "$out/obj_parse/$model-model.obj"
+  cp "$work/$model.obj.d/damaged.obj" "$out/obj_parse/$model-damaged.obj"
+done
+printf 'mtllib a.mtl\r\no HB\r\ng grp\ns 1\nv 0x1p-1 -1e-3 +2\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nusemtl fce_t00000001_f00000105\nf -3/-2/1 -2/-1/1 -1/1 # tail\n' \
+  >"$out/obj_parse/editor.obj"
+donor_obj='o HB
+v 0 0 0
+v 2 0 0
+v 2 1 0
+v 0 1 1
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+usemtl fce_t00000001_f00000105
+f 1/1 2/2 3/3
+f 1/1 3/3 4/4
+o WHL
+v 5 0 0
+v 6 0 0
+v 5 1 0
+usemtl fce_t00000000_f00000001
+f 5/1 6/2 7/3'
+printf '%s\n' "$donor_obj" >"$work/donor.obj"
+run fce create "$work/donor.obj" -o "$work/donor.fce"
+run fce extract "$work/donor.fce" -o "$work/donor.d"
+{ printf '\0'; cat "$work/donor.d/model.obj"; } >"$out/fce_pack/model"
+{ printf '\1'; cat "$work/donor.d/damaged.obj"; } >"$out/fce_pack/damaged"
+{ printf '\0'; cat "$work/donor.d/model.obj"; printf 'o SPOILER\nv 9 9 9\nf -1/1 -1/1 -1/1\n'; } \
+  >"$out/fce_pack/added_object"

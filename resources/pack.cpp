@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/quote.hpp"
+#include "resources/fce_rebuild.hpp"
 #include "resources/project.hpp"
 #include "resources/refpack.hpp"
 
@@ -138,6 +139,9 @@ common::Result<common::ByteVector> Pack(std::string_view format, const files& pr
       readManifest(manifestFile == projectFiles.end() ? common::ByteSpan()
                                                       : common::ByteSpan(manifestFile->second));
   if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
+  if (manifest->Version == 2 && manifest->Format == "fce" && format == "fce") {
+    return packFCEOBJ(projectFiles);
+  }
   if (manifest->Version != 1 || manifest->Format != format || !Supported(format) ||
       (manifest->Compressed && format != "fsh")) {
     return common::failf("unsupported resource project version/format {}/{} (expected {})",

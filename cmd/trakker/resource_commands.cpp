@@ -12,6 +12,7 @@
 #include "common/file_io.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
+#include "resources/fce_rebuild.hpp"
 #include "resources/project.hpp"
 
 namespace trakker {
@@ -122,8 +123,34 @@ common::Result<common::ByteVector> packResourceDirectory(const std::string& form
   return resources::Pack(format, projectFiles);
 }
 
-common::Status createFCECommand(const Words&) {
-  return common::fail("fce create is not available in this version of trakker");
+common::Status createFCECommand(const Words& args) {
+  FlagSet flags("fce create");
+  const std::string& output = flags.text("o", "", "output FCE (default INPUT with .fce extension)");
+  const std::string& damagedPath =
+      flags.text("damaged", "", "optional damaged OBJ with matching topology");
+  const auto positional = parseFlags(flags, args);
+  if (!positional) return std::unexpected(positional.error());
+  if (positional->size() != 1) {
+    return common::fail(
+        "usage: trakker fce create INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]");
+  }
+  const std::string& input = (*positional)[0];
+  const auto model = common::readFile(input);
+  if (!model) return std::unexpected(model.error());
+  std::optional<common::ByteVector> damaged;
+  if (!damagedPath.empty()) {
+    auto read = common::readFile(damagedPath);
+    if (!read) return std::unexpected(read.error());
+    damaged = std::move(*read);
+  }
+  const auto fce = resources::CreateFCE(
+      *model, damaged ? std::optional<common::ByteSpan>(*damaged) : std::nullopt);
+  if (!fce) return std::unexpected(fce.error());
+  const std::string target =
+      output.empty() ? input.substr(0, std::min(extensionDot(input), input.size())) + ".fce"
+                     : output;
+  if (auto written = writeFileAtomic(target, *fce); !written) return written;
+  return writeStdout(fmt::format("created {} from {} ({} bytes)\n", target, input, fce->size()));
 }
 
 common::Status resourceCommand(const std::string& format, const Words& args) {

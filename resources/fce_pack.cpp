@@ -1,0 +1,110 @@
+// Packing a model project: the donor model, the two OBJ files and the
+// manifest's metadata back into model bytes. A project whose files are what
+// extraction wrote gives back the donor itself.
+#include <algorithm>
+#include <array>
+
+#include "resources/fce_manifest_keys.hpp"
+#include "resources/fce_obj.hpp"
+#include "resources/fce_rebuild.hpp"
+
+namespace resources {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kRequiredFiles = {kFCEOriginal, kFCEModelOBJ,
+                                                            kFCEDamagedOBJ, kFCEMaterialLibrary};
+constexpr std::array<std::string_view, 6> kProjectFiles = {
+    kManifestName, kFCEOriginal, kFCEModelOBJ, kFCEDamagedOBJ, kFCEMaterialLibrary, "damaged.mtl"};
+
+common::Status checkProjectFiles(const files& projectFiles) {
+  for (const std::string_view name : kRequiredFiles) {
+    if (!projectFiles.contains(std::string(name))) {
+      return common::failf("missing project file {}", name);
+    }
+  }
+  for (const auto& [name, content] : projectFiles) {
+    if (std::ranges::find(kProjectFiles, name) == kProjectFiles.end()) {
+      return common::failf("unreferenced project file {}", name);
+    }
+  }
+  return {};
+}
+
+common::Result<fceMetadata> projectMetadata(const files& projectFiles, common::ByteSpan donor) {
+  const auto manifestFile = projectFiles.find(std::string(kManifestName));
+  const common::ByteSpan json = manifestFile == projectFiles.end()
+                                    ? common::ByteSpan()
+                                    : common::ByteSpan(manifestFile->second);
+  if (auto known = checkFCEManifestKeys(json); !known) {
+    return std::unexpected(common::wrap(kManifestName, known.error()));
+  }
+  auto manifest = readManifest(json);
+  if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
+  const fceMetadata fromDonor = metadataFromFCE(donor);
+  fceMetadata metadata = manifest->FCE ? *manifest->FCE : fromDonor;
+  if (!metadata.Colors) metadata.Colors = fromDonor.Colors;
+  return metadata;
+}
+
+}  // namespace
+
+common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
+                                 const std::vector<fceMesh>& meshes,
+                                 const std::vector<fceMesh>& damage) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const fceMesh& mesh = meshes[i];
+    const fceMesh& damaged = damage[i];
+    if (mesh.vertices.size() != damaged.vertices.size() ||
+        mesh.triangles.size() != damaged.triangles.size()) {
+      return common::failf("damaged.obj: {} topology must match model.obj", parts[i].name);
+    }
+    for (std::size_t j = 0; j < mesh.triangles.size(); ++j) {
+      if (mesh.triangles[j].Vertices != damaged.triangles[j].Vertices) {
+        return common::failf("damaged.obj: {} vertex order/topology must match model.obj",
+                             parts[i].name);
+      }
+    }
+  }
+  return {};
+}
+
+common::Result<common::ByteVector> packFCEOBJ(const files& projectFiles) {
+  if (auto checked = checkProjectFiles(projectFiles); !checked) {
+    return std::unexpected(checked.error());
+  }
+  const common::ByteVector& donor = projectFiles.at(std::string(kFCEOriginal));
+  if (auto valid = Validate("fce", donor, 0); !valid) {
+    return std::unexpected(common::wrap(kFCEOriginal, valid.error()));
+  }
+  const common::ByteVector& modelOBJ = projectFiles.at(std::string(kFCEModelOBJ));
+  const common::ByteVector& damagedOBJ = projectFiles.at(std::string(kFCEDamagedOBJ));
+  const bool modelSame = exportFCEOBJ(donor, false) == modelOBJ;
+  const bool damagedSame = exportFCEOBJ(donor, true) == damagedOBJ;
+
+  auto metadata = projectMetadata(projectFiles, donor);
+  if (!metadata) return std::unexpected(metadata.error());
+  auto parts = metadata->parts(donor);
+  if (!parts) return std::unexpected(common::wrap(kManifestName, parts.error()));
+  if (modelSame && damagedSame && *metadata == metadataFromFCE(donor)) return donor;
+
+  auto meshes = importFCEOBJ(modelOBJ, *parts);
+  if (!meshes) return std::unexpected(common::wrap(kFCEModelOBJ, meshes.error()));
+  std::optional<std::vector<fceMesh>> damage;
+  if (!damagedSame) {
+    auto damaged = importFCEOBJ(damagedOBJ, *parts);
+    if (!damaged) return std::unexpected(common::wrap(kFCEDamagedOBJ, damaged.error()));
+    if (auto matching = matchingFCEDamage(*parts, *meshes, *damaged); !matching) {
+      return std::unexpected(matching.error());
+    }
+    damage = std::move(*damaged);
+  }
+  common::ByteVector out =
+      rebuildFCE(donor, *metadata, *parts, *meshes, damage ? &*damage : nullptr);
+  if (auto valid = Validate("fce", out, 0); !valid) {
+    return std::unexpected(common::wrap("rebuilt fce", valid.error()));
+  }
+  return out;
+}
+
+}  // namespace resources

@@ -1,0 +1,165 @@
+// OBJ objects to part meshes: the vertices an object uses, relative to the
+// part's origin, with one normal per mesh vertex. A vertex met with two
+// different normals becomes two mesh vertices.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "common/quote.hpp"
+#include "resources/fce_obj_import.hpp"
+
+namespace resources {
+
+namespace {
+
+// A document vertex with the normal one of its corners gives it.
+struct Key {
+  std::size_t vertex = 0;
+  fceVec normal{};
+  bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& key) const {
+    std::size_t hash = std::hash<std::size_t>{}(key.vertex);
+    for (const float c : {key.normal.x, key.normal.y, key.normal.z}) {
+      // -0 and 0 compare equal, so they must hash alike.
+      hash = hash * 1000003u ^ std::hash<float>{}(c == 0 ? 0.0f : c);
+    }
+    return hash;
+  }
+};
+
+fceVec minus(fceVec a, fceVec b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+fceVec cross(fceVec a, fceVec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float local(double position, float origin) {
+  return static_cast<float>(position - origin);
+}
+
+// The sorted document vertices of the object's mesh: those its faces use, and
+// those it defined that no face of the document uses.
+std::vector<std::size_t> usedVertices(const objDocument& document, const objObject& object) {
+  std::vector<std::size_t> used;
+  used.reserve(3 * object.faces.size() + object.declared.size());
+  for (const objFace& face : object.faces) {
+    for (const objCorner& corner : face.corners) used.push_back(corner.v);
+  }
+  for (const std::size_t v : object.declared) {
+    if (!document.referenced[v]) used.push_back(v);
+  }
+  std::ranges::sort(used);
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  return used;
+}
+
+}  // namespace
+
+fceVec normalized(fceVec v) {
+  const double x = v.x;
+  const double y = v.y;
+  const double z = v.z;
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (length == 0) return v;
+  return {static_cast<float>(x / length), static_cast<float>(y / length),
+          static_cast<float>(z / length)};
+}
+
+fceMesh objDocument::mesh(const objObject& object, fceVec origin) const {
+  const std::vector<std::size_t> used = usedVertices(*this, object);
+  const auto meshIndex = [&](std::size_t v) {
+    return static_cast<std::size_t>(std::ranges::lower_bound(used, v) - used.begin());
+  };
+
+  fceMesh mesh;
+  mesh.vertices.reserve(used.size());
+  for (const std::size_t v : used) {
+    const auto& p = vertices[v];
+    mesh.vertices.push_back({local(p[0], origin.x), local(p[1], origin.y), local(p[2], origin.z)});
+  }
+  mesh.normals.assign(used.size(), fceVec{});
+  mesh.normalKnown.assign(used.size(), false);
+
+  // Face normals summed per vertex, weighted by area.
+  std::vector<fceVec> sums(used.size());
+  for (const objFace& face : object.faces) {
+    const std::array<std::size_t, 3> corner = {
+        meshIndex(face.corners[0].v), meshIndex(face.corners[1].v), meshIndex(face.corners[2].v)};
+    const fceVec a = mesh.vertices[corner[0]];
+    const fceVec n = cross(minus(mesh.vertices[corner[1]], a), minus(mesh.vertices[corner[2]], a));
+    for (const std::size_t c : corner) {
+      sums[c] = {sums[c].x + n.x, sums[c].y + n.y, sums[c].z + n.z};
+    }
+  }
+
+  std::unordered_map<Key, std::uint32_t, KeyHash> shared;
+  mesh.triangles.reserve(object.faces.size());
+  for (const objFace& face : object.faces) {
+    triangle t{.Texture = face.texture, .Flags = face.flags};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const objCorner& corner = face.corners[i];
+      const std::size_t own = meshIndex(corner.v);
+      const fceVec normal =
+          corner.vn >= 0 ? normals[static_cast<std::size_t>(corner.vn)] : normalized(sums[own]);
+      const auto [it, added] =
+          shared.try_emplace(Key{corner.v, normal}, static_cast<std::uint32_t>(own));
+      if (added) {
+        if (!mesh.normalKnown[own]) {
+          mesh.normals[own] = normal;
+          mesh.normalKnown[own] = true;
+        } else {
+          it->second = static_cast<std::uint32_t>(mesh.vertices.size());
+          mesh.vertices.push_back(mesh.vertices[own]);
+          mesh.normals.push_back(normal);
+          mesh.normalKnown.push_back(true);
+        }
+      }
+      t.Vertices[i] = it->second;
+      const auto& uv = uvs[corner.vt];
+      t.U[i] = static_cast<float>(uv[0]);
+      t.V[i] = static_cast<float>(1.0 - uv[1]);
+    }
+    mesh.triangles.push_back(t);
+  }
+  return mesh;
+}
+
+common::Result<std::vector<fceMesh>> objDocument::meshes(const std::vector<fcePart>& parts) const {
+  std::unordered_map<std::string_view, const objObject*> byName;
+  for (const objObject& object : objects) {
+    if (std::ranges::none_of(parts, [&](const fcePart& p) { return p.name == object.name; })) {
+      return common::failf("unknown object {}; retain the original part names",
+                           common::quote(object.name));
+    }
+    if (!byName.try_emplace(object.name, &object).second) {
+      return common::failf("duplicate object {}", common::quote(object.name));
+    }
+  }
+  std::vector<fceMesh> result;
+  result.reserve(parts.size());
+  for (const fcePart& part : parts) {
+    const auto found = byName.find(part.name);
+    if (found != byName.end()) {
+      result.push_back(mesh(*found->second, part.origin));
+    } else if (part.allowMissing) {
+      result.emplace_back();
+    } else {
+      return common::failf("missing object {}", common::quote(part.name));
+    }
+  }
+  return result;
+}
+
+common::Result<std::vector<fceMesh>> importFCEOBJ(common::ByteSpan data,
+                                                  const std::vector<fcePart>& parts) {
+  auto document = parseOBJ(data);
+  if (!document) return std::unexpected(document.error());
+  return document->meshes(parts);
+}
+
+}  // namespace resources
