@@ -94,4 +94,51 @@ std::string scratchFolder(const std::string& name) {
   return folder.string();
 }
 
+std::string resourceFolder(const std::string& format, common::ByteSpan resource) {
+  const std::string folder = scratchFolder(format);
+  const std::string input = folder + "/big." + format;
+  writeBytes(input, resource);
+  if (runTrakkerQuietly({format, "extract", input, "-o", folder + "/copied.d"}) != 0) {
+    throw std::runtime_error(format + " extract failed");
+  }
+  return folder;
+}
+
+bool extractThenPack(const std::string& folder, const std::string& format) {
+  return runTrakkerQuietly(
+             {format, "extract", folder + "/big." + format, "-o", folder + "/big.d"}) == 0 &&
+         runTrakkerQuietly(
+             {format, "pack", folder + "/big.d", "-o", folder + "/packed." + format}) == 0;
+}
+
+namespace {
+
+void copyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  if (!flush) return;
+  const int fd = ::open(to.c_str(), O_RDONLY);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::vector<std::string> extractedFiles(const std::string& folder, const std::string& extension) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/copied.d")) {
+    if (entry.path().extension() == extension) files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+void copyResourceAndFiles(const std::string& folder, const std::string& format,
+                          const std::vector<std::string>& files, bool flush) {
+  const std::filesystem::path copies = folder + "/copies";
+  std::filesystem::create_directories(copies);
+  for (const std::string& file : files) {
+    copyFile(file, copies / std::filesystem::path(file).filename(), flush);
+  }
+  copyFile(folder + "/big." + format, copies / ("big." + format), flush);
+}
+
 }  // namespace bench

@@ -19,4 +19,18 @@ int runQuietly(std::vector<std::string> words, long* maxResidentKiB = nullptr);
 void writeBytes(const std::string& path, common::ByteSpan bytes);
 std::string scratchFolder(const std::string& name);
 
+// A scratch folder named after the format holding the resource as big.FORMAT
+// and its project, extracted once, in copied.d.
+std::string resourceFolder(const std::string& format, common::ByteSpan resource);
+// `FORMAT extract` of big.FORMAT into big.d, then `FORMAT pack` of it into
+// packed.FORMAT; false when either fails.
+bool extractThenPack(const std::string& folder, const std::string& format);
+// The files of copied.d with the extension (".tga").
+std::vector<std::string> extractedFiles(const std::string& folder, const std::string& extension);
+// What extract and pack move at the least: the extracted files and the
+// resource itself, as plain copies into copies/, each flushed to the disk when
+// flush is set, as the commands' atomic writes do.
+void copyResourceAndFiles(const std::string& folder, const std::string& format,
+                          const std::vector<std::string>& files, bool flush);
+
 }  // namespace bench

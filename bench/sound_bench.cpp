@@ -3,12 +3,7 @@
 // its WAV files, without and with flushing each copy to the disk.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using common::ByteVector;
 
 // 64 streams of 256 KiB each: mono and stereo 16-bit samples, every stream's
@@ -62,53 +56,24 @@ ByteVector bigBank() {
 }
 
 const std::string& bankFolder() {
-  static const std::string folder = [] {
-    const std::string dir = bench::scratchFolder("sounds");
-    bench::writeBytes(dir + "/big.bnk", bigBank());
-    if (bench::runTrakkerQuietly({"bnk", "extract", dir + "/big.bnk", "-o", dir + "/copied.d"}) !=
-        0) {
-      throw std::runtime_error("bnk extract failed");
-    }
-    return dir;
-  }();
+  static const std::string folder = bench::resourceFolder("bnk", bigBank());
   return folder;
 }
 
 void BM_BnkExtractThenPack(benchmark::State& state) {
-  const std::string& dir = bankFolder();
+  const std::string& folder = bankFolder();
   for (auto _ : state) {
-    if (bench::runTrakkerQuietly({"bnk", "extract", dir + "/big.bnk", "-o", dir + "/big.d"}) != 0 ||
-        bench::runTrakkerQuietly({"bnk", "pack", dir + "/big.d", "-o", dir + "/packed.bnk"}) != 0) {
-      state.SkipWithError("bnk extract or pack failed");
-    }
+    if (!bench::extractThenPack(folder, "bnk")) state.SkipWithError("bnk extract or pack failed");
   }
 }
 BENCHMARK(BM_BnkExtractThenPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void copyFlushed(const fs::path& from, const fs::path& to, bool flush) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  if (!flush) return;
-  const int fd = ::open(to.c_str(), O_RDONLY);
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // What extract and pack move at the least: the bank into its WAV files and
 // those back into a bank, here as plain copies of the files.
 void BM_CopyBankAndWAVs(benchmark::State& state) {
-  const std::string& dir = bankFolder();
-  const bool flush = state.range(0) != 0;
-  std::vector<fs::path> recordings;
-  for (const auto& entry : fs::directory_iterator(dir + "/copied.d")) {
-    if (entry.path().extension() == ".wav") recordings.push_back(entry.path());
-  }
-  fs::create_directories(dir + "/copies");
-  for (auto _ : state) {
-    for (const fs::path& recording : recordings) {
-      copyFlushed(recording, dir + "/copies/" + recording.filename().string(), flush);
-    }
-    copyFlushed(dir + "/big.bnk", dir + "/copies/big.bnk", flush);
-  }
+  const std::string& folder = bankFolder();
+  const std::vector<std::string> files = bench::extractedFiles(folder, ".wav");
+  for (auto _ : state) bench::copyResourceAndFiles(folder, "bnk", files, state.range(0) != 0);
 }
 BENCHMARK(BM_CopyBankAndWAVs)
     ->ArgName("flushed")

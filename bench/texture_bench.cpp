@@ -6,13 +6,8 @@
 // bytes on one side of each conversion.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +18,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using common::ByteVector;
 
 constexpr std::size_t kSide = 2048;
@@ -128,54 +122,25 @@ ByteVector bigContainer() {
 }
 
 const std::string& containerFolder() {
-  static const std::string folder = [] {
-    const std::string dir = bench::scratchFolder("textures");
-    bench::writeBytes(dir + "/big.fsh", bigContainer());
-    if (bench::runTrakkerQuietly({"fsh", "extract", dir + "/big.fsh", "-o", dir + "/copied.d"}) !=
-        0) {
-      throw std::runtime_error("fsh extract failed");
-    }
-    return dir;
-  }();
+  static const std::string folder = bench::resourceFolder("fsh", bigContainer());
   return folder;
 }
 
 void BM_FshExtractThenPack(benchmark::State& state) {
-  const std::string& dir = containerFolder();
+  const std::string& folder = containerFolder();
   for (auto _ : state) {
-    if (bench::runTrakkerQuietly({"fsh", "extract", dir + "/big.fsh", "-o", dir + "/big.d"}) != 0 ||
-        bench::runTrakkerQuietly({"fsh", "pack", dir + "/big.d", "-o", dir + "/packed.fsh"}) != 0) {
-      state.SkipWithError("fsh extract or pack failed");
-    }
+    if (!bench::extractThenPack(folder, "fsh")) state.SkipWithError("fsh extract or pack failed");
   }
 }
 BENCHMARK(BM_FshExtractThenPack)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void copyFlushed(const fs::path& from, const fs::path& to, bool flush) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  if (!flush) return;
-  const int fd = ::open(to.c_str(), O_RDONLY);
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // What extract and pack move at the least: the container into its TGA files
 // and those back into a container, here as plain copies of the files, without
 // and with flushing each to the disk as the atomic writes of the commands do.
 void BM_CopyContainerAndTGAs(benchmark::State& state) {
-  const std::string& dir = containerFolder();
-  const bool flush = state.range(0) != 0;
-  std::vector<fs::path> images;
-  for (const auto& entry : fs::directory_iterator(dir + "/copied.d")) {
-    if (entry.path().extension() == ".tga") images.push_back(entry.path());
-  }
-  fs::create_directories(dir + "/copies");
-  for (auto _ : state) {
-    for (const fs::path& image : images) {
-      copyFlushed(image, dir + "/copies/" + image.filename().string(), flush);
-    }
-    copyFlushed(dir + "/big.fsh", dir + "/copies/big.fsh", flush);
-  }
+  const std::string& folder = containerFolder();
+  const std::vector<std::string> files = bench::extractedFiles(folder, ".tga");
+  for (auto _ : state) bench::copyResourceAndFiles(folder, "fsh", files, state.range(0) != 0);
 }
 BENCHMARK(BM_CopyContainerAndTGAs)
     ->ArgName("flushed")

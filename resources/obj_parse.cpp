@@ -295,9 +295,9 @@ common::Result<objDocument> parseOBJMaterials(common::ByteSpan data, bool generi
     const std::size_t end =
         newline == nullptr ? text.size() : static_cast<std::size_t>(newline - text.data());
     ++number;
-    if (end - at + 1 > kOBJMaxLine) {
-      return common::failf("line {}: longer than {} bytes", number, kOBJMaxLine);
-    }
+    // The line reader's own limit, reported without a line number.
+    if (end - at + 1 > kOBJMaxLine)
+      return common::failf("OBJ line longer than {} bytes", kOBJMaxLine);
     std::string_view line = text.substr(at, end - at);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (auto read = reader.line(line); !read) {

@@ -22,15 +22,6 @@ RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
   return runTrakker(args, {}, dir.path());
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const std::vector<std::string> kProjectFiles = {".zelkresource.json", "damaged.obj", "model.mtl",
                                                 "model.obj", "original.fce"};
 

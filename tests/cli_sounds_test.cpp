@@ -21,15 +21,6 @@ RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
   return runTrakker(args, {}, dir.path());
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 constexpr std::uint32_t kPool = 256;
 
 // An engine bank: slot 0 mono 16-bit 22050 Hz looped whole, slot 1 empty,

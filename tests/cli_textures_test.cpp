@@ -21,15 +21,6 @@ RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
   return runTrakker(args, {}, dir.path());
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A container as the game's cars carry them: an 8-bit image with its palette
 // right behind the pixels, one image of each 16-bit format, 24 and 32 bits with
 // bytes behind the pixels, two directory entries sharing a block, and padding

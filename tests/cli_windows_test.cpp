@@ -32,15 +32,6 @@ fs::path wide(const std::string& utf8) {
   return common::toPath(utf8);
 }
 
-std::vector<std::string> folderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(common::fromPath(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool readOnly(const fs::path& path) {
   return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
@@ -133,7 +124,7 @@ TEST_F(WindowsReplace, ExistingAndReadOnlyFilesAreReplacedWholeAndStayReadOnly) 
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readText(dir / "a.viv"), replaced);
   EXPECT_TRUE(readOnly(dir / "a.viv"));
-  EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"a.viv", "new.fce", "out.fce"}));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.viv", "new.fce", "out.fce"}));
 }
 
 // Another command reading the archive holds it mapped, the way the program
@@ -150,7 +141,7 @@ TEST_F(WindowsReplace, AnArchiveOpenInAnotherCommandIsLeftWholeUntilItIsClosed) 
     EXPECT_TRUE(refused.err.ends_with(" a.viv: access denied\n")) << refused.err;
     EXPECT_EQ(readText(dir / "a.viv"), archive);
     EXPECT_EQ(std::string(mapped->span().begin(), mapped->span().end()), archive);
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"a.viv", "new.fce"}));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.viv", "new.fce"}));
   }
   const RunResult result = run({"viv", "replace", "a.viv", "car.fce", "new.fce"});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -171,7 +162,7 @@ TEST_F(WindowsReplace, AMappedInputStaysWhileTheCommandWritesAnotherFile) {
   result = run({"viv", "pack", "x", "-o", "a.viv"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readText(dir / "x/car.fce"), "model");
-  EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"a.viv", "b.viv", "new.fce", "x"}));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.viv", "b.viv", "new.fce", "x"}));
 }
 
 }  // namespace

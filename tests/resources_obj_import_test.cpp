@@ -89,7 +89,7 @@ TEST(ObjImport, RefusesEveryFaultWithItsLine) {
 
 TEST(ObjImport, RefusesALineLongerThanTheLimit) {
   const std::string longLine = "# " + std::string(resources::kOBJMaxLine, 'x') + "\n";
-  EXPECT_EQ(parseError("v 0 0 0\n" + longLine), "line 2: longer than 4194304 bytes");
+  EXPECT_EQ(parseError("v 0 0 0\n" + longLine), "OBJ line longer than 4194304 bytes");
   const std::string fits = "# " + std::string(resources::kOBJMaxLine - 3, 'x') + "\n";
   EXPECT_EQ(parseError(fits), "no error");
 }

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.hpp"
 
+#include "common/path_text.hpp"
+
 #ifdef _WIN32
 #include <process.h>
 #define getpid _getpid
@@ -15,6 +17,15 @@
 #include <stdexcept>
 
 namespace testing_support {
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(common::fromPath(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};

@@ -29,6 +29,9 @@ std::wstring ownProgramPath();
 bool rerunInPseudoConsole();
 #endif
 
+// The names of the entries right inside folder, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& folder);
+
 // A fresh folder that is removed with everything in it when the object goes.
 class TempDir {
  public:
