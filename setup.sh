@@ -77,10 +77,7 @@ test_windows() {
   trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
   /usr/lib/wine/wineserver -p
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  # A test that fails under Wine runs once more before it counts as failed:
-  # Wine's process and pipe emulation has been seen to fail a command test
-  # once in several hundred runs that passes on its own.
-  (cd build/windows && ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
+  (cd build/windows && ctest --output-on-failure -j "$jobs")
   /usr/lib/wine/wineserver -k
   /usr/lib/wine/wineserver -w
   trap - EXIT

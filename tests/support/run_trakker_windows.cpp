@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -114,9 +115,19 @@ RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdi
   startup.hStdError = childErr.get();
   PROCESS_INFORMATION process{};
   const std::wstring folder = cwd.empty() ? std::wstring() : cwd.wstring();
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-    throw std::runtime_error("CreateProcessW: " + common::windowsErrorText(::GetLastError()));
+  // Wine's process creation now and then fails with ERROR_INTERNAL_ERROR while
+  // the machine is busy, before anything of the child has run; a short pause
+  // and another start succeed. Every other failure is the test's.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                         folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+      throw std::runtime_error("CreateProcessW: " + common::windowsErrorText(error));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   Handle processHandle(process.hProcess);
   Handle threadHandle(process.hThread);
