@@ -32,19 +32,20 @@ std::vector<std::string> fcePartCountChanges(const files& projectFiles, common::
   std::vector<std::string> changes;
   for (std::size_t i = 0; i < parts->size(); ++i) {
     const fcePart& part = (*parts)[i];
-    if (!(*metadata->Parts)[i].SourcePart) continue;
-    const std::string label =
-        fmt::format("part {} (object {})", (*metadata->Parts)[i].Name, part.name);
+    const fcePartMetadata& entry = (*metadata->Parts)[i];
+    if (!entry.SourcePart) continue;
+    const std::string label = fmt::format("part {} (object {})", entry.Name, part.name);
     const std::uint32_t vertices = fceU32(packed, kFCEPartVertexCount + 4 * i);
     const std::uint32_t triangles = fceU32(packed, kFCEPartTriangleCount + 4 * i);
-    if (vertices != part.numV) {
+    // A donor part without vertices or triangles has no data to follow.
+    if (part.numV > 0 && vertices != part.numV) {
       changes.push_back(
           fmt::format("{} had {} and has {}; each takes the data of the nearest original vertex "
                       "(export the OBJ without normals to keep the vertices)",
                       label, counted(part.numV, "vertex", "vertices"),
                       counted(vertices, "vertex", "vertices")));
     }
-    if (triangles != part.numT) {
+    if (part.numT > 0 && triangles != part.numT) {
       changes.push_back(fmt::format(
           "{} had {} and has {}; each takes the data of the original triangle at its place", label,
           counted(part.numT, "triangle", "triangles"),

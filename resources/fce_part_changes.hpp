@@ -14,8 +14,8 @@
 // triangles on its way causes this without the user changing anything.
 namespace resources {
 
-// One line per changed count, for a warning; none for a project that is not a
-// version-2 model project or that packed gives other bytes than packFCEOBJ.
+// One line per changed count, for a warning; packed is what packFCEOBJ made of
+// the project. A project that is not a version-2 model project has none.
 std::vector<std::string> fcePartCountChanges(const files& projectFiles, common::ByteSpan packed);
 
 }  // namespace resources
