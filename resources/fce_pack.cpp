@@ -31,6 +31,8 @@ common::Status checkProjectFiles(const files& projectFiles) {
   return {};
 }
 
+}  // namespace
+
 common::Result<fceMetadata> projectMetadata(const files& projectFiles, common::ByteSpan donor) {
   const auto manifestFile = projectFiles.find(std::string(kManifestName));
   const common::ByteSpan json = manifestFile == projectFiles.end()
@@ -46,8 +48,6 @@ common::Result<fceMetadata> projectMetadata(const files& projectFiles, common::B
   if (!metadata.Colors) metadata.Colors = fromDonor.Colors;
   return metadata;
 }
-
-}  // namespace
 
 common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
                                  const std::vector<fceMesh>& meshes,

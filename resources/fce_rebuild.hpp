@@ -16,6 +16,9 @@ namespace resources {
 
 // A version-2 model project back into the model bytes.
 common::Result<common::ByteVector> packFCEOBJ(const files& projectFiles);
+// The metadata a model project packs with: the manifest's, else the donor's,
+// with the donor's colour sets when the manifest names none.
+common::Result<fceMetadata> projectMetadata(const files& projectFiles, common::ByteSpan donor);
 // The damaged meshes must have the vertex counts and triangles of the meshes.
 common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
                                  const std::vector<fceMesh>& meshes,

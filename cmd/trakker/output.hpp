@@ -16,6 +16,10 @@ common::Status writeStdout(common::ByteSpan bytes);
 // then text with its control characters escaped. A failure to write it is not
 // reported, since there is nowhere left to report it.
 void writeStderrLine(std::string_view prefix, std::string_view text);
+// A "warning: " line on standard error.
+inline void warn(std::string_view message) {
+  writeStderrLine("warning: ", message);
+}
 inline common::Status writeStdout(std::string_view text) {
   return writeStdout(common::asBytes(text));
 }

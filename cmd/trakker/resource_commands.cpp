@@ -12,6 +12,7 @@
 #include "common/file_io.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
+#include "resources/fce_part_changes.hpp"
 #include "resources/fce_rebuild.hpp"
 #include "resources/project.hpp"
 
@@ -120,7 +121,13 @@ common::Result<common::ByteVector> packResourceDirectory(const std::string& form
     return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
                          resources::kManifestName, format);
   }
-  return resources::Pack(format, projectFiles);
+  auto packed = resources::Pack(format, projectFiles);
+  if (packed && format == "fce") {
+    for (const std::string& change : resources::fcePartCountChanges(projectFiles, *packed)) {
+      warn(fmt::format("{}: {}", directory, change));
+    }
+  }
+  return packed;
 }
 
 common::Status createFCECommand(const Words& args) {

@@ -20,10 +20,6 @@ namespace {
 
 const std::vector<std::string> defaultCarsDirs = {"./DATA/CARS", "./SAVEDATA/CARS"};
 
-void warn(const std::string& message) {
-  writeStderrLine("warning: ", message);
-}
-
 common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang) {
   std::vector<carviv::Info> cars;
   std::optional<common::Error> firstError;

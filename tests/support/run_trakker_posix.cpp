@@ -1,4 +1,5 @@
-// runTrakker on POSIX systems: fork and exec with three pipes, served by poll.
+// runTrakker and runProgram on POSIX systems: fork and exec with three pipes,
+// served by poll.
 #ifndef _WIN32
 
 #include <fcntl.h>
@@ -24,10 +25,15 @@ void closeQuietly(int fd) {
 
 RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdinData,
                      const std::filesystem::path& cwd) {
+  return runProgram(TRAKKER_BINARY, args, stdinData, cwd);
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     std::string_view stdinData, const std::filesystem::path& cwd) {
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argvStorage;
-  argvStorage.push_back(TRAKKER_BINARY);
+  argvStorage.push_back(program);
   argvStorage.insert(argvStorage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : argvStorage) argv.push_back(word.data());
@@ -41,7 +47,7 @@ RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdi
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(in[0]);

@@ -20,6 +20,12 @@ struct RunResult {
 RunResult runTrakker(const std::vector<std::string>& args, std::string_view stdinData = {},
                      const std::filesystem::path& cwd = {});
 
+#ifndef _WIN32
+// Runs program (a path, or a name looked up on PATH) the same way.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     std::string_view stdinData = {}, const std::filesystem::path& cwd = {});
+#endif
+
 #ifdef _WIN32
 // The full path of the running test program.
 std::wstring ownProgramPath();

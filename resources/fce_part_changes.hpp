@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/bytes.hpp"
+#include "resources/project.hpp"
+
+// Parts of a packed model project that no longer have their donor part's
+// vertex or triangle count. Such a part still packs, but the donor's data that
+// the OBJ files cannot carry no longer follows its elements one to one: its
+// vertices take that of the nearest donor vertex, its triangles that of the
+// donor triangle at the same place. An editor that splits vertices or drops
+// triangles on its way causes this without the user changing anything.
+namespace resources {
+
+// One line per changed count, for a warning; packed is what packFCEOBJ made of
+// the project. A project that is not a version-2 model project has none.
+std::vector<std::string> fcePartCountChanges(const files& projectFiles, common::ByteSpan packed);
+
+}  // namespace resources
