@@ -126,7 +126,7 @@ TEST(SoundCommands, VivSubExtractsAndPacksTheBankOfACar) {
 TEST(SoundCommands, BnkOfManySamplesExtractsAndPacksBack) {
   TempDir dir;
   constexpr std::uint32_t kStreams = 70;
-  constexpr std::uint32_t kManyPool = 2048;
+  constexpr std::uint32_t kManyPool = 4096;
   std::vector<std::string> slots;
   std::string pool;
   for (std::uint32_t i = 0; i < kStreams; ++i) {
