@@ -51,6 +51,16 @@ class SharedBytes {
   ByteSpan view_;
 };
 
+// Consecutive pieces of bytes in one buffer.
+inline ByteVector joinBytes(std::span<const SharedBytes> pieces) {
+  std::size_t size = 0;
+  for (const SharedBytes& piece : pieces) size += piece.size();
+  ByteVector joined;
+  joined.reserve(size);
+  for (const SharedBytes& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+  return joined;
+}
+
 inline std::string_view asText(ByteSpan bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }

@@ -99,6 +99,8 @@ int syncFile(int fd) {
   return ::_commit(fd);
 }
 
+void startSync(int) {}
+
 // Windows makes a rename durable through the rename itself (replaceFile).
 void syncFolder(const std::string&) {}
 
@@ -226,6 +228,14 @@ int syncFile(int fd) {
   if (::fsync(fd) == 0) return 0;
   // File systems that cannot sync have nothing to flush.
   return errno == EINVAL || errno == ENOTSUP ? 0 : -1;
+}
+
+void startSync(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
 }
 
 void syncFolder(const std::string& directory) {

@@ -34,6 +34,9 @@ int createUnnamed(const std::string& directory);
 int linkUnnamed(int fd, const std::string& path);
 // Flushes the file's data to the disk; 0 or -1 with errno set.
 int syncFile(int fd);
+// Starts writing the file's data to the disk without waiting for it, so that
+// a later syncFile finds less to do; does nothing where the system cannot.
+void startSync(int fd);
 // Flushes the folder's entries to the disk, so that a rename in it lasts.
 void syncFolder(const std::string& directory);
 // 0 or -1 with errno set; on Windows only the read-only attribute exists and

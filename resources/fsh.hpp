@@ -31,7 +31,12 @@ common::Result<fshPaletteEntries> fshPalette(const section& s);
 // The TGA file for one image block (data is the whole block): 8-bit
 // colour-mapped for an indexed image, 32-bit true colour for every other format.
 common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const section& s);
+// The same file as pieces, the pixels of an indexed or 32-bit image a part of
+// data itself.
+common::Result<filePieces> exportFSHImagePieces(const common::SharedBytes& data, const section& s);
 // The block bytes for a TGA file, in the format of the section's header.
 common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s);
+// The same appended to out; on failure out may hold part of the block.
+common::Status appendFSHImage(common::ByteVector& out, common::ByteSpan data, const section& s);
 
 }  // namespace resources

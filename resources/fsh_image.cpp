@@ -73,7 +73,7 @@ std::size_t paletteEntrySize(std::uint8_t code) {
 
 // The pixels of a TGA in an FSH format, appended to block; a colour-mapped TGA
 // gives the colours of its palette, looked up a slice at a time.
-void appendPixels(common::ByteVector& block, const tgaImage& tga, std::size_t stride,
+void appendPixels(common::ByteVector& block, const tgaView& tga, std::size_t stride,
                   std::uint8_t code) {
   if (!tga.colourMapped()) {
     appendEncodedPixels(block, tga.Pixels.data(), tga.Pixels.size() / 4, stride, code);
@@ -118,7 +118,7 @@ common::Result<fshPaletteEntries> fshPalette(const section& s) {
       .entries = *entries, .start = static_cast<std::size_t>(start), .entrySize = entrySize};
 }
 
-common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const section& s) {
+common::Result<filePieces> exportFSHImagePieces(const common::SharedBytes& data, const section& s) {
   const auto header = sectionHeader(s);
   if (!header) return std::unexpected(header.error());
   if (header->width == 0 || header->height == 0) return common::fail("invalid FSH image metadata");
@@ -136,19 +136,30 @@ common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const s
     image.Palette.resize(entries * 4);
     decodePackedPixels(image.Palette.data(), palette->entries.data(), entries, palette->entrySize,
                        kFSH1555);
-    common::ByteVector file = encodeTGAHeader(image);
-    file.insert(file.end(), pixels, pixels + count);
-    return file;
+    return filePieces{common::SharedBytes::own(encodeTGAHeader(image)),
+                      *data.slice(kBlockHeaderSize, count)};
+  }
+  // B, G, R, A pixels are already what the TGA holds.
+  if (header->stride == 4) {
+    return filePieces{common::SharedBytes::own(encodeTGAHeader(image)),
+                      *data.slice(kBlockHeaderSize, count * 4)};
   }
   common::ByteVector file = encodeTGAHeader(image);
   appendDecodedPixels(file, pixels, count, header->stride, header->code);
-  return file;
+  return filePieces{common::SharedBytes::own(std::move(file))};
 }
 
-common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s) {
+common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const section& s) {
+  const auto pieces = exportFSHImagePieces(common::SharedBytes::borrow(data), s);
+  if (!pieces) return std::unexpected(pieces.error());
+  return common::joinBytes(*pieces);
+}
+
+common::Status appendFSHImage(common::ByteVector& out, common::ByteSpan data, const section& s) {
   const auto header = sectionHeader(s);
   if (!header) return std::unexpected(header.error());
-  const auto tga = decodeTGA(data);
+  common::ByteVector decoded;
+  const auto tga = viewTGA(data, decoded);
   if (!tga) return std::unexpected(tga.error());
 
   const bool resized = tga->Width != header->width || tga->Height != header->height;
@@ -162,9 +173,10 @@ common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const s
     return common::fail("TGA pixels are truncated or exceed the 512 MiB working-buffer limit");
   }
 
-  common::ByteVector block;
-  block.reserve(kBlockHeaderSize + pixelBytes + s.Footer.size());
-  block.insert(block.end(), s.Header.begin(), s.Header.end());
+  const std::size_t start = out.size();
+  const std::size_t end = start + kBlockHeaderSize + pixelBytes + s.Footer.size();
+  if (end > out.capacity()) out.reserve(std::max(end, 2 * out.capacity()));
+  out.insert(out.end(), s.Header.begin(), s.Header.end());
   if (header->code == kFSHIndexed) {
     const auto palette = fshPalette(s);
     if (!palette) return std::unexpected(palette.error());
@@ -172,16 +184,17 @@ common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const s
     if (tga->Palette.size() != entries * 4) {
       return common::failf("preserve indexed TGA format and its {} palette entries", entries);
     }
-    block.insert(block.end(), tga->Pixels.begin(), tga->Pixels.end());
-    block.insert(block.end(), s.Footer.begin(), s.Footer.end());
-    std::uint8_t* const footer = block.data() + kBlockHeaderSize + pixelBytes;
+    out.insert(out.end(), tga->Pixels.begin(), tga->Pixels.end());
+    out.insert(out.end(), s.Footer.begin(), s.Footer.end());
+    std::uint8_t* const footer = out.data() + start + kBlockHeaderSize + pixelBytes;
     encodePackedPixels(footer + palette->start, tga->Palette.data(), entries, palette->entrySize,
                        kFSH1555);
   } else {
-    appendPixels(block, *tga, header->stride, header->code);
-    block.insert(block.end(), s.Footer.begin(), s.Footer.end());
+    appendPixels(out, *tga, header->stride, header->code);
+    out.insert(out.end(), s.Footer.begin(), s.Footer.end());
   }
 
+  std::uint8_t* const block = out.data() + start;
   common::writeLittleEndian16(&block[4], static_cast<std::uint16_t>(tga->Width));
   common::writeLittleEndian16(&block[6], static_cast<std::uint16_t>(tga->Height));
   if (header->footerOffset != 0) {
@@ -192,6 +205,14 @@ common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const s
     block[1] = static_cast<std::uint8_t>(moved);
     block[2] = static_cast<std::uint8_t>(moved >> 8);
     block[3] = static_cast<std::uint8_t>(moved >> 16);
+  }
+  return {};
+}
+
+common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s) {
+  common::ByteVector block;
+  if (auto appended = appendFSHImage(block, data, s); !appended) {
+    return std::unexpected(appended.error());
   }
   return block;
 }

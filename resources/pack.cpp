@@ -97,10 +97,10 @@ common::Status rewriteContainerSizes(common::ByteVector& out, std::string_view f
 }
 
 common::Result<common::ByteVector> decompressedOriginal(const project& manifest,
-                                                        const files& projectFiles) {
+                                                        const fileViews& projectFiles) {
   const auto original = projectFiles.find(std::string(kOriginalRefPackName));
   const common::ByteSpan stored =
-      original == projectFiles.end() ? common::ByteSpan() : common::ByteSpan(original->second);
+      original == projectFiles.end() ? common::ByteSpan() : original->second;
   auto decoded = decodeRefPack(stored);
   if (!decoded) return std::unexpected(common::wrap(kOriginalRefPackName, decoded.error()));
   if (digest(*decoded) != manifest.DecodedSHA) {
@@ -112,7 +112,7 @@ common::Result<common::ByteVector> decompressedOriginal(const project& manifest,
 // The sections' extracted sizes added up, which is the output's size unless a
 // section changed size; never more than the project's files hold, whatever
 // the manifest claims.
-std::size_t expectedSize(const project& manifest, const files& projectFiles) {
+std::size_t expectedSize(const project& manifest, const fileViews& projectFiles) {
   std::size_t fileBytes = 0;
   for (const auto& [name, content] : projectFiles) fileBytes += content.size();
   std::size_t total = 0;
@@ -120,6 +120,91 @@ std::size_t expectedSize(const project& manifest, const files& projectFiles) {
     if (s.Size > 0) total += std::min(static_cast<std::size_t>(s.Size), fileBytes - total);
   }
   return total;
+}
+
+common::Result<project> projectManifest(const fileViews& projectFiles) {
+  const auto manifestFile = projectFiles.find(std::string(kManifestName));
+  auto manifest =
+      readManifest(manifestFile == projectFiles.end() ? common::ByteSpan() : manifestFile->second);
+  if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
+  return manifest;
+}
+
+bool isModelProject(const project& manifest, std::string_view format) {
+  return manifest.Version == 2 && manifest.Format == "fce" && format == "fce";
+}
+
+// Pack of a project of sections: every project but a model's.
+common::Result<common::ByteVector> packSections(const project& manifest, std::string_view format,
+                                                const fileViews& projectFiles) {
+  if (manifest.Version != 1 || manifest.Format != format || !Supported(format) ||
+      (manifest.Compressed && format != "fsh")) {
+    return common::failf("unsupported resource project version/format {}/{} (expected {})",
+                         manifest.Version, common::quote(manifest.Format), format);
+  }
+
+  std::set<std::string> referenced = {std::string(kManifestName)};
+  Layout layout;
+  common::ByteVector out;
+  out.reserve(expectedSize(manifest, projectFiles));
+  std::int64_t position = 0;
+  bool resized = false;
+  for (const section& s : manifest.Sections) {
+    if (!validProjectName(s.File) || referenced.contains(s.File) || s.Offset != position ||
+        s.Size < 0) {
+      return common::failf("invalid project section {}", common::quote(s.File));
+    }
+    const auto file = projectFiles.find(s.File);
+    if (file == projectFiles.end()) return common::failf("missing project file {}", s.File);
+    referenced.insert(s.File);
+    // Sound samples start on 4-byte boundaries where they did before.
+    if (manifest.Format == "bnk" && s.File.starts_with("sample_") && s.Offset % 4 == 0) {
+      out.resize((out.size() + 3) / 4 * 4, 0);
+    }
+    const std::size_t start = out.size();
+    if (auto appended = appendSection(out, file->second, s); !appended) {
+      return std::unexpected(common::wrap(s.File, appended.error()));
+    }
+    const auto length = static_cast<std::int64_t>(out.size() - start);
+    if (length != s.Size) {
+      if (!mayChangeSize(s.Encoding)) {
+        return common::failf("{}: changing section size is not supported ({} -> {})", s.File,
+                             s.Size, length);
+      }
+      resized = true;
+    }
+    layout.newOffset[s.Offset] = static_cast<std::int64_t>(start);
+    layout.newSize[s.Offset] = length;
+    position += s.Size;
+  }
+  layout.newOffset[position] = static_cast<std::int64_t>(out.size());
+
+  // Unless something moved, every number keeps the bytes it had.
+  if (resized) {
+    for (const fixup& f : manifest.Fixups) {
+      if (auto applied = applyFixup(out, f, layout); !applied)
+        return std::unexpected(applied.error());
+    }
+    if (auto sized = rewriteContainerSizes(out, manifest.Format); !sized) {
+      return std::unexpected(sized.error());
+    }
+  }
+  if (manifest.Compressed) referenced.insert(std::string(kOriginalRefPackName));
+  for (const auto& [name, content] : projectFiles) {
+    if (!referenced.contains(name)) return common::failf("unreferenced project file {}", name);
+  }
+  if (auto valid = Validate(manifest.Format, out, 0); !valid) {
+    return std::unexpected(common::wrap("rebuilt " + manifest.Format, valid.error()));
+  }
+  if (!manifest.Compressed) return out;
+
+  auto original = decompressedOriginal(manifest, projectFiles);
+  if (!original) return std::unexpected(original.error());
+  if (out == *original) {
+    const common::ByteSpan stored = projectFiles.at(std::string(kOriginalRefPackName));
+    return common::ByteVector(stored.begin(), stored.end());
+  }
+  return encodeRefPack(out);
 }
 
 }  // namespace
@@ -134,78 +219,24 @@ bool validProjectName(std::string_view name) {
 }
 
 common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles) {
-  const auto manifestFile = projectFiles.find(std::string(kManifestName));
-  auto manifest =
-      readManifest(manifestFile == projectFiles.end() ? common::ByteSpan()
-                                                      : common::ByteSpan(manifestFile->second));
-  if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
-  if (manifest->Version == 2 && manifest->Format == "fce" && format == "fce") {
-    return packFCEOBJ(projectFiles);
-  }
-  if (manifest->Version != 1 || manifest->Format != format || !Supported(format) ||
-      (manifest->Compressed && format != "fsh")) {
-    return common::failf("unsupported resource project version/format {}/{} (expected {})",
-                         manifest->Version, common::quote(manifest->Format), format);
-  }
+  const fileViews views(projectFiles.begin(), projectFiles.end());
+  const auto manifest = projectManifest(views);
+  if (!manifest) return std::unexpected(manifest.error());
+  if (isModelProject(*manifest, format)) return packFCEOBJ(projectFiles);
+  return packSections(*manifest, format, views);
+}
 
-  std::set<std::string> referenced = {std::string(kManifestName)};
-  Layout layout;
-  common::ByteVector out;
-  out.reserve(expectedSize(*manifest, projectFiles));
-  std::int64_t position = 0;
-  bool resized = false;
-  for (const section& s : manifest->Sections) {
-    if (!validProjectName(s.File) || referenced.contains(s.File) || s.Offset != position ||
-        s.Size < 0) {
-      return common::failf("invalid project section {}", common::quote(s.File));
+common::Result<common::ByteVector> Pack(std::string_view format, const fileViews& projectFiles) {
+  const auto manifest = projectManifest(projectFiles);
+  if (!manifest) return std::unexpected(manifest.error());
+  if (isModelProject(*manifest, format)) {
+    files copies;
+    for (const auto& [name, content] : projectFiles) {
+      copies.emplace_hint(copies.end(), name, common::ByteVector(content.begin(), content.end()));
     }
-    const auto file = projectFiles.find(s.File);
-    if (file == projectFiles.end()) return common::failf("missing project file {}", s.File);
-    referenced.insert(s.File);
-    auto bytes = importSection(file->second, s);
-    if (!bytes) return std::unexpected(common::wrap(s.File, bytes.error()));
-    const auto length = static_cast<std::int64_t>(bytes->size());
-    if (length != s.Size) {
-      if (!mayChangeSize(s.Encoding)) {
-        return common::failf("{}: changing section size is not supported ({} -> {})", s.File,
-                             s.Size, length);
-      }
-      resized = true;
-    }
-    // Sound samples start on 4-byte boundaries where they did before.
-    if (manifest->Format == "bnk" && s.File.starts_with("sample_") && s.Offset % 4 == 0) {
-      out.resize((out.size() + 3) / 4 * 4, 0);
-    }
-    layout.newOffset[s.Offset] = static_cast<std::int64_t>(out.size());
-    layout.newSize[s.Offset] = length;
-    out.insert(out.end(), bytes->begin(), bytes->end());
-    position += s.Size;
+    return packFCEOBJ(copies);
   }
-  layout.newOffset[position] = static_cast<std::int64_t>(out.size());
-
-  // Unless something moved, every number keeps the bytes it had.
-  if (resized) {
-    for (const fixup& f : manifest->Fixups) {
-      if (auto applied = applyFixup(out, f, layout); !applied)
-        return std::unexpected(applied.error());
-    }
-    if (auto sized = rewriteContainerSizes(out, manifest->Format); !sized) {
-      return std::unexpected(sized.error());
-    }
-  }
-  if (manifest->Compressed) referenced.insert(std::string(kOriginalRefPackName));
-  for (const auto& [name, content] : projectFiles) {
-    if (!referenced.contains(name)) return common::failf("unreferenced project file {}", name);
-  }
-  if (auto valid = Validate(manifest->Format, out, 0); !valid) {
-    return std::unexpected(common::wrap("rebuilt " + manifest->Format, valid.error()));
-  }
-  if (!manifest->Compressed) return out;
-
-  auto original = decompressedOriginal(*manifest, projectFiles);
-  if (!original) return std::unexpected(original.error());
-  if (out == *original) return projectFiles.at(std::string(kOriginalRefPackName));
-  return encodeRefPack(out);
+  return packSections(*manifest, format, projectFiles);
 }
 
 }  // namespace resources

@@ -92,38 +92,60 @@ common::Status project::cover(common::ByteSpan data) {
 }
 
 common::Result<files> Extract(std::string_view format, common::ByteSpan data) {
+  if (normalisedFormat(format) == "fce") return extractFCEOBJ(data);
+  const auto extracted = ExtractPieces(format, common::SharedBytes::borrow(data));
+  if (!extracted) return std::unexpected(extracted.error());
+  files projectFiles;
+  for (const auto& [name, pieces] : *extracted) {
+    projectFiles.emplace_hint(projectFiles.end(), name, common::joinBytes(pieces));
+  }
+  return projectFiles;
+}
+
+common::Result<pieceFiles> ExtractPieces(std::string_view format, const common::SharedBytes& data) {
   project manifest;
   manifest.Version = 1;
   manifest.Format = normalisedFormat(format);
   // A model becomes OBJ files rather than sections.
-  if (manifest.Format == "fce") return extractFCEOBJ(data);
-  files projectFiles;
+  if (manifest.Format == "fce") {
+    auto model = extractFCEOBJ(data.span());
+    if (!model) return std::unexpected(model.error());
+    pieceFiles projectFiles;
+    for (auto& [name, content] : *model) {
+      projectFiles.emplace_hint(projectFiles.end(), name,
+                                filePieces{common::SharedBytes::own(std::move(content))});
+    }
+    return projectFiles;
+  }
+  pieceFiles projectFiles;
 
-  const auto unpacked = unpackedFSH(manifest.Format, data);
+  auto unpacked = unpackedFSH(manifest.Format, data.span());
   if (!unpacked) return std::unexpected(unpacked.error());
+  common::SharedBytes resource = data;
   if (*unpacked) {
     manifest.Compressed = true;
     manifest.DecodedSHA = digest(**unpacked);
-    projectFiles.emplace(kOriginalRefPackName, common::ByteVector(data.begin(), data.end()));
-    data = **unpacked;
+    projectFiles.emplace(kOriginalRefPackName, filePieces{data});
+    resource = common::SharedBytes::own(std::move(**unpacked));
   }
 
-  if (auto parsed = manifest.parse(data); !parsed) {
+  if (auto parsed = manifest.parse(resource.span()); !parsed) {
     return std::unexpected(common::wrap(manifest.Format, parsed.error()));
   }
-  if (auto covered = manifest.cover(data); !covered) {
+  if (auto covered = manifest.cover(resource.span()); !covered) {
     return std::unexpected(common::wrap(manifest.Format, covered.error()));
   }
   for (const section& s : manifest.Sections) {
     const auto bytes =
-        data.subspan(static_cast<std::size_t>(s.Offset), static_cast<std::size_t>(s.Size));
-    auto file = exportSection(bytes, s);
+        resource.slice(static_cast<std::size_t>(s.Offset), static_cast<std::size_t>(s.Size));
+    auto file = exportSectionPieces(*bytes, s);
     if (!file) return std::unexpected(common::wrap(s.File, file.error()));
     projectFiles.insert_or_assign(s.File, std::move(*file));
   }
   const std::string json = manifestJSON(manifest);
-  projectFiles.insert_or_assign(std::string(kManifestName),
-                                common::ByteVector(json.begin(), json.end()));
+  projectFiles.insert_or_assign(
+      std::string(kManifestName),
+      filePieces{common::SharedBytes::own(common::ByteVector(json.begin(), json.end()))});
   return projectFiles;
 }
 

@@ -83,6 +83,14 @@ struct project {
 
 // Relative file name (with "/") -> content.
 using files = std::map<std::string, common::ByteVector>;
+// The same with the contents borrowed (a folder's mapped files, say), which the
+// caller keeps alive and unchanged while they are used.
+using fileViews = std::map<std::string, common::ByteSpan>;
+// A project file as consecutive pieces: bytes made for it, and parts of the
+// resource that it holds unchanged (pixels, samples), which share the
+// resource's owner and so keep its bytes alive.
+using filePieces = std::vector<common::SharedBytes>;
+using pieceFiles = std::map<std::string, filePieces>;
 
 // The manifest as JSON, with its final line feed.
 std::string manifestJSON(const project& manifest);
@@ -92,7 +100,11 @@ common::Result<project> readManifest(common::ByteSpan json);
 
 bool Supported(std::string_view format);
 common::Result<files> Extract(std::string_view format, common::ByteSpan data);
+// Extract with each file as pieces, so that what the files take over unchanged
+// from the resource is never copied on the way.
+common::Result<pieceFiles> ExtractPieces(std::string_view format, const common::SharedBytes& data);
 common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles);
+common::Result<common::ByteVector> Pack(std::string_view format, const fileViews& projectFiles);
 common::Status Validate(std::string_view format, common::ByteSpan data,
                         std::int64_t maxTextureSize);
 
@@ -104,5 +116,10 @@ bool validProjectName(std::string_view name);
 // How a section's bytes become the file a user edits, and back.
 common::Result<common::ByteVector> exportSection(common::ByteSpan data, const section& s);
 common::Result<common::ByteVector> importSection(common::ByteSpan data, const section& s);
+// exportSection as pieces, parts of data among them.
+common::Result<filePieces> exportSectionPieces(const common::SharedBytes& data, const section& s);
+// importSection with the section's bytes appended to out; on failure out may
+// hold part of them.
+common::Status appendSection(common::ByteVector& out, common::ByteSpan data, const section& s);
 
 }  // namespace resources

@@ -254,9 +254,11 @@ std::uint64_t shortestPackets(std::uint64_t count, std::size_t storedBytes) {
   return (count + 127) / 128 * (1 + storedBytes);
 }
 
+// The image's pixels: the stored bytes themselves when the file holds them as
+// the image does, else decoded into decoded.
 template <pixelKind Kind>
-common::Result<ByteVector> decodePixelsOf(ByteSpan stored, const tgaHeader& header, bool runLength,
-                                          std::size_t paletteEntries) {
+common::Result<ByteSpan> decodePixelsOf(ByteSpan stored, const tgaHeader& header, bool runLength,
+                                        std::size_t paletteEntries, ByteVector& decoded) {
   const std::uint64_t count = std::uint64_t{header.width} * header.height;
   const std::uint64_t size = count * kDecodedBytes<Kind>;
   if (size > kMaxTGAPixelBytes || (!runLength && stored.size() / kStoredBytes<Kind> < count)) {
@@ -276,29 +278,32 @@ common::Result<ByteVector> decodePixelsOf(ByteSpan stored, const tgaHeader& head
       .bottomUp = (header.descriptor & kTopToBottom) == 0,
       .rightToLeft = (header.descriptor & kRightToLeft) != 0,
   };
-  // Stored as the image holds them: one copy.
   if constexpr (Kind == pixelKind::bgra) {
     if (!runLength && !placement.bottomUp && !placement.rightToLeft) {
-      return ByteVector(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(size));
+      return stored.first(static_cast<std::size_t>(size));
     }
   }
-  ByteVector pixels(static_cast<std::size_t>(size));
+  // Every byte is written below.
+  decoded = ByteVector(static_cast<std::size_t>(size));
   const auto status = runLength
-                          ? decodePackets<Kind>(stored, placement, paletteEntries, pixels.data())
-                          : decodeRows<Kind>(stored, placement, paletteEntries, pixels.data());
+                          ? decodePackets<Kind>(stored, placement, paletteEntries, decoded.data())
+                          : decodeRows<Kind>(stored, placement, paletteEntries, decoded.data());
   if (!status) return std::unexpected(status.error());
-  return pixels;
+  return ByteSpan(decoded);
 }
 
-common::Result<ByteVector> decodePixels(ByteSpan stored, const tgaHeader& header,
-                                        pixelFormat format, std::size_t paletteEntries) {
+common::Result<ByteSpan> decodePixels(ByteSpan stored, const tgaHeader& header, pixelFormat format,
+                                      std::size_t paletteEntries, ByteVector& decoded) {
   switch (format.kind) {
     case pixelKind::index:
-      return decodePixelsOf<pixelKind::index>(stored, header, format.runLength, paletteEntries);
+      return decodePixelsOf<pixelKind::index>(stored, header, format.runLength, paletteEntries,
+                                              decoded);
     case pixelKind::bgr:
-      return decodePixelsOf<pixelKind::bgr>(stored, header, format.runLength, paletteEntries);
+      return decodePixelsOf<pixelKind::bgr>(stored, header, format.runLength, paletteEntries,
+                                            decoded);
     case pixelKind::bgra:
-      return decodePixelsOf<pixelKind::bgra>(stored, header, format.runLength, paletteEntries);
+      return decodePixelsOf<pixelKind::bgra>(stored, header, format.runLength, paletteEntries,
+                                             decoded);
   }
   std::unreachable();
 }
@@ -348,6 +353,17 @@ ByteVector encodeTGAHeader(const tgaImage& image) {
 }
 
 common::Result<tgaImage> decodeTGA(ByteSpan data) {
+  ByteVector decoded;
+  auto view = viewTGA(data, decoded);
+  if (!view) return std::unexpected(view.error());
+  tgaImage image{.Width = view->Width, .Height = view->Height, .Palette = std::move(view->Palette)};
+  image.Pixels = view->Pixels.data() == decoded.data()
+                     ? std::move(decoded)
+                     : ByteVector(view->Pixels.begin(), view->Pixels.end());
+  return image;
+}
+
+common::Result<tgaView> viewTGA(ByteSpan data, ByteVector& decoded) {
   const auto header = readHeader(data);
   if (!header) return std::unexpected(header.error());
   if (header->width == 0 || header->height == 0 || (header->descriptor & kInterleave) != 0) {
@@ -360,15 +376,15 @@ common::Result<tgaImage> decodeTGA(ByteSpan data) {
   if (rest.size() < header->idLength) return common::fail("truncated TGA image ID");
   rest = rest.subspan(header->idLength);
 
-  tgaImage image{.Width = header->width, .Height = header->height};
+  tgaView image{.Width = header->width, .Height = header->height};
   if (format->kind == pixelKind::index) {
     auto palette = readPalette(*header, rest);
     if (!palette) return std::unexpected(palette.error());
     image.Palette = std::move(*palette);
   }
-  auto pixels = decodePixels(rest, *header, *format, image.Palette.size() / 4);
+  const auto pixels = decodePixels(rest, *header, *format, image.Palette.size() / 4, decoded);
   if (!pixels) return std::unexpected(pixels.error());
-  image.Pixels = std::move(*pixels);
+  image.Pixels = *pixels;
   return image;
 }
 

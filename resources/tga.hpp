@@ -41,6 +41,21 @@ common::ByteVector encodeTGAHeader(const tgaImage& image);
 // run-length encoded. Bytes behind the pixels (a TGA 2.0 footer) are ignored.
 common::Result<tgaImage> decodeTGA(common::ByteSpan data);
 
+// What decodeTGA reads, with the pixels as a view: of the file's own bytes when
+// it stores them as tgaImage holds them (uncompressed 32 bits, top row first,
+// left to right), else of the buffer they were decoded into.
+struct tgaView {
+  int Width = 0;
+  int Height = 0;
+  common::ByteSpan Pixels{};
+  common::ByteVector Palette{};
+
+  bool colourMapped() const { return !Palette.empty(); }
+};
+// decodeTGA without copying pixels that need no decoding; decoded holds the
+// pixels that do, and must live as long as the view.
+common::Result<tgaView> viewTGA(common::ByteSpan data, common::ByteVector& decoded);
+
 // The stricter rule for a car's texture: uncompressed 32-bit true colour with
 // every pixel present, no interleave, 0 or 8 alpha bits, and, when limit is
 // above 0, width and height at most limit. The pixel values are not read.

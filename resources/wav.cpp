@@ -44,14 +44,12 @@ common::Result<pcm> readFormat(common::ByteSpan chunk) {
   return format;
 }
 
-}  // namespace
-
-common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples) {
-  const std::size_t padding = samples.size() % 2;
-  common::ByteWriter out(kHeaderSize + samples.size() + padding);
+// The 44 bytes before the samples; the RIFF size counts the pad byte behind an
+// odd number of sample bytes.
+void writeHeader(common::ByteWriter& out, const pcm& info, std::size_t sampleBytes) {
   const auto blockAlign = static_cast<std::uint16_t>(info.Bits * info.Channels / 8);
   out.bytes(common::asBytes("RIFF"));
-  const auto riffSize = out.reserve<4>();
+  out.u32le(static_cast<std::uint32_t>(kHeaderSize - 8 + sampleBytes + sampleBytes % 2));
   out.bytes(common::asBytes("WAVEfmt "));
   out.u32le(kFmtSize);
   out.u16le(kIntegerPCM);
@@ -61,10 +59,23 @@ common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples) {
   out.u16le(blockAlign);
   out.u16le(static_cast<std::uint16_t>(info.Bits));
   out.bytes(common::asBytes("data"));
-  out.u32le(static_cast<std::uint32_t>(samples.size()));
+  out.u32le(static_cast<std::uint32_t>(sampleBytes));
+}
+
+}  // namespace
+
+common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples) {
+  const std::size_t padding = samples.size() % 2;
+  common::ByteWriter out(kHeaderSize + samples.size() + padding);
+  writeHeader(out, info, samples.size());
   out.bytes(samples);
   out.pad(padding);
-  out.patchU32le(riffSize, static_cast<std::uint32_t>(out.size() - 8));
+  return out.take();
+}
+
+common::ByteVector encodeWAVHeader(const pcm& info, std::size_t sampleBytes) {
+  common::ByteWriter out(kHeaderSize);
+  writeHeader(out, info, sampleBytes);
   return out.take();
 }
 

@@ -121,6 +121,34 @@ TEST(SoundCommands, VivSubExtractsAndPacksTheBankOfACar) {
               engineBank(longer, 65, kPool + 132, kPool + 184, std::string(2, '\0')));
 }
 
+// Extraction writes its files in batches of a bounded number of open files;
+// a bank of more samples than one batch holds comes out whole and packs back.
+TEST(SoundCommands, BnkOfManySamplesExtractsAndPacksBack) {
+  TempDir dir;
+  constexpr std::uint32_t kStreams = 70;
+  constexpr std::uint32_t kManyPool = 4096;
+  std::vector<std::string> slots;
+  std::string pool;
+  for (std::uint32_t i = 0; i < kStreams; ++i) {
+    slots.push_back(ptHeader(ptAudio(kManyPool + 4 * i, 2)));
+    pool += filler(4, i);
+  }
+  const std::string bank = bnkFile(slots, kManyPool, pool);
+  writeText(dir.path() / "many.bnk", bank);
+
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "many.bnk", "-o", "many"}).status, 0);
+  const std::vector<std::string> files = filesIn(dir.path() / "many");
+  EXPECT_NE(std::find(files.begin(), files.end(), "sample_069.wav"), files.end());
+  EXPECT_EQ(readText(dir.path() / "many/sample_069.wav"), wavFile(1, 16, 22050, filler(4, 69)));
+  EXPECT_TRUE(std::none_of(files.begin(), files.end(), [](const std::string& name) {
+    return name.find(".tmp-") != std::string::npos;
+  }));
+
+  const RunResult packed = trakker(dir, {"bnk", "pack", "many", "-o", "again.bnk"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_TRUE(readText(dir.path() / "again.bnk") == bank);
+}
+
 TEST(SoundCommands, RefuseBrokenBanksAndRecordings) {
   TempDir dir;
   std::string badCodec = originalBank();

@@ -149,6 +149,27 @@ TEST(TextureCommands, ArtExtractThenPackGivesTheTextureBack) {
   EXPECT_TRUE(readText(dir.path() / "dash.art") == artImage(2, 2, "32147658BGRAbgra") + second);
 }
 
+// The project files are written to temporary files first and put in place
+// together; one that cannot be put in place fails the command, and no
+// temporary file of any of them is left behind.
+TEST(TextureCommands, FshExtractBlockedByAFolderLeavesNoTemporaryFile) {
+  TempDir dir;
+  writeText(dir.path() / "car.fsh",
+            shpi({{"img0", 0}, {"img1", 1}},
+                 {fshBlock(0x7D, 0, 1, 1, "abcd"), fshBlock(0x7D, 0, 1, 1, "efgh")}));
+  fs::create_directories(dir.path() / "car/001_img1.tga");
+
+  const RunResult result = trakker(dir, {"fsh", "extract", "car.fsh", "-o", "car"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("error: rename ")) << result.err;
+  EXPECT_NE(result.err.find("001_img1.tga"), std::string::npos) << result.err;
+  for (const std::string& name : filesIn(dir.path() / "car")) {
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / "car/001_img1.tga"));
+}
+
 TEST(TextureCommands, RefuseBrokenTextures) {
   TempDir dir;
   writeText(dir.path() / "bad.fsh",

@@ -3,6 +3,7 @@
 // engine curve tables shaped like the game's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "resources/project.hpp"
 #include "resources/refpack.hpp"
 #include "tests/support/project_helpers.hpp"
+#include "tests/support/sound_fixtures.hpp"
+#include "tests/support/texture_fixtures.hpp"
 
 namespace {
 
@@ -306,6 +309,52 @@ TEST(ResourceExtract, AnFshResourceIsAContainerOrARefPackStream) {
                 .error()
                 .message,
             "truncated RefPack header");
+}
+
+// The pieces of every file, joined, are the files of Extract; the TGA or WAV
+// file takes its pixels or samples as a part of the resource's bytes, which
+// the pieces keep alive on their own.
+TEST(ResourceExtract, PiecesShareTheUnchangedPartsOfTheResource) {
+  using namespace testing_support;
+  const std::string pixels = filler(4 * 4 * 4, 2);
+  const std::string container = shpi({{"img0", 0}}, {fshBlock(0x7D, 0, 4, 4, pixels)});
+  const std::string samples = filler(64, 3);
+  const std::string bank = bnkFile({ptHeader(ptAudio(64, 32))}, 64, samples);
+  struct Case {
+    std::string format;
+    ByteVector resource;
+    std::string file;
+    std::string shared;
+  };
+  const std::vector<Case> cases = {
+      {"fsh", bytesOf(container), "000_img0.tga", pixels},
+      {"fsh", *resources::encodeRefPack(bytesOf(container)), "000_img0.tga", pixels},
+      {"bnk", bytesOf(bank), "sample_000.wav", samples},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format + " " + c.file);
+    const auto expected = resources::Extract(c.format, c.resource);
+    ASSERT_TRUE(expected) << expected.error().message;
+    auto resource = common::SharedBytes::own(c.resource);
+    const common::ByteSpan original = resource.span();
+    const auto pieces = resources::ExtractPieces(c.format, resource);
+    ASSERT_TRUE(pieces) << pieces.error().message;
+    resource = {};
+
+    ASSERT_EQ(pieces->size(), expected->size());
+    for (const auto& [name, parts] : *pieces) {
+      EXPECT_TRUE(common::joinBytes(parts) == expected->at(name)) << name;
+    }
+    const auto& file = pieces->at(c.file);
+    const auto shared = std::find_if(file.begin(), file.end(), [&](const auto& piece) {
+      return common::asText(piece.span()) == c.shared;
+    });
+    ASSERT_NE(shared, file.end());
+    const bool fromResource =
+        shared->data() >= original.data() && shared->data() < original.data() + original.size();
+    // A compressed container's pieces share the bytes it was decoded into.
+    EXPECT_EQ(fromResource, c.resource[0] != 0x10);
+  }
 }
 
 }  // namespace

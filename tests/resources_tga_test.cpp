@@ -1,6 +1,7 @@
 // TGA images: the files encodeTGA writes, decoding every row and column order
-// and packet form, refusing hostile files with their messages, and the car
-// texture check. Files are laid out by hand here, not with the code under test.
+// and packet form (also as a view of the file's own pixels), refusing hostile files with their
+// messages, and the car texture check. Files are laid out by hand here, not with the code under
+// test.
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,16 @@ TEST(TgaDecode, PlacesStoredPixelsByRowAndColumnOrder) {
       const auto image = decode(file);
       ASSERT_TRUE(image) << image.error().message;
       EXPECT_EQ(*image, expected);
+
+      // The view gives the same image, and takes the pixels from the file
+      // exactly when they need no decoding.
+      ByteVector decodedPixels;
+      const auto view = resources::viewTGA(common::asBytes(file), decodedPixels);
+      ASSERT_TRUE(view) << view.error().message;
+      EXPECT_EQ(ByteVector(view->Pixels.begin(), view->Pixels.end()), expected.Pixels);
+      EXPECT_EQ(view->Palette, expected.Palette);
+      const bool fromFile = common::asText(view->Pixels).data() == file.data() + 18;
+      EXPECT_EQ(fromFile, form.type == 2 && form.bits == 32 && orientation.descriptor == 0x20);
     }
   }
 }

@@ -1,7 +1,9 @@
 #include <cerrno>
+#include <memory>
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "cmd/trakker/output.hpp"
 #include "common/fatal_signals.hpp"
@@ -103,10 +105,23 @@ class TemporaryFile {
   // Flushes the data to the disk before the rename and the folder after it,
   // so that a power loss leaves the old file or the new one, never an empty one.
   common::Status replace(const std::string& target, unsigned permissions) {
+    if (auto synced = sync(permissions); !synced) return synced;
+    return rename(target, permissions);
+  }
+
+  // Lets the system start writing the data to the disk while more is written.
+  void startSync() { fs::startSync(fd_); }
+
+  common::Status sync(unsigned permissions) {
     fs::setPermissionBits(fd_, permissions);
     if (fs::syncFile(fd_) != 0) {
       return std::unexpected(common::pathError("sync", shownPath(), errno));
     }
+    return {};
+  }
+
+  // Puts the flushed file in the target's place.
+  common::Status rename(const std::string& target, unsigned permissions) {
     if (path_.empty()) {
       const int fd = fd_;
       auto linked = createNamed([fd](const std::string& candidate) {
@@ -177,6 +192,44 @@ class TemporaryFile {
 };
 
 }  // namespace
+
+struct AtomicWriteBatch::Pending {
+  std::string path;
+  std::unique_ptr<TemporaryFile> file;
+};
+
+AtomicWriteBatch::AtomicWriteBatch() = default;
+AtomicWriteBatch::~AtomicWriteBatch() = default;
+
+common::Status AtomicWriteBatch::write(const std::string& path,
+                                       std::span<const common::ByteSpan> pieces) {
+  if (pending_.size() >= kMaxPending) {
+    if (auto committed = commit(); !committed) return committed;
+  }
+  auto file = std::make_unique<TemporaryFile>(splitPath(path));
+  if (auto created = file->create(); !created) return created;
+  for (const common::ByteSpan piece : pieces) {
+    if (auto written = file->write(piece); !written) return written;
+  }
+  file->startSync();
+  pending_.push_back(std::make_unique<Pending>(Pending{path, std::move(file)}));
+  return {};
+}
+
+common::Status AtomicWriteBatch::commit() {
+  std::vector<unsigned> permissions;
+  for (const auto& pending : pending_) {
+    permissions.push_back(fs::permissionBits(pending->path).value_or(0644));
+    if (auto synced = pending->file->sync(permissions.back()); !synced) return synced;
+  }
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    if (auto renamed = pending_[i]->file->rename(pending_[i]->path, permissions[i]); !renamed) {
+      return renamed;
+    }
+  }
+  pending_.clear();
+  return {};
+}
 
 FolderSyncBatch::FolderSyncBatch() {
   if (pendingFolders == nullptr) pendingFolders = &folders_;

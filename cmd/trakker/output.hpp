@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -32,6 +34,30 @@ common::Status writeFileAtomic(const std::string& path, std::span<const common::
 inline common::Status writeFileAtomic(const std::string& path, std::string_view text) {
   return writeFileAtomic(path, common::asBytes(text));
 }
+
+// Files replaced together, each as safely as by writeFileAtomic: write puts a
+// file's bytes into a temporary file and lets the system start writing them to
+// the disk; commit then waits until every temporary is on the disk and only
+// then renames each over its target. Waiting for all at once costs the disk
+// far fewer pauses than flushing one file after the other. Targets of a batch
+// dropped without commit stay as they were, and nothing of it is left behind.
+// A batch holds at most kMaxPending files open: one more commits those first.
+class AtomicWriteBatch {
+ public:
+  static constexpr std::size_t kMaxPending = 64;
+
+  AtomicWriteBatch();
+  ~AtomicWriteBatch();
+  AtomicWriteBatch(const AtomicWriteBatch&) = delete;
+  AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
+
+  common::Status write(const std::string& path, std::span<const common::ByteSpan> pieces);
+  common::Status commit();
+
+ private:
+  struct Pending;
+  std::vector<std::unique_ptr<Pending>> pending_;
+};
 
 // While one lives, the files that writeFileAtomic replaces are flushed to the
 // disk as always, but each folder they were renamed in is flushed only once,

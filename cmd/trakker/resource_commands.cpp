@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
+#include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
 #include "resources/fce_part_changes.hpp"
@@ -23,9 +26,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every regular file under folder, by its relative name with "/", in lexical
-// order of the walk; skip is left out.
+// order of the walk, as read(path) gives it; skip is left out.
+template <typename Files, typename Read>
 common::Status collectFiles(const fs::path& folder, const std::string& relative,
-                            const std::string& skip, resources::files& found) {
+                            const std::string& skip, Read read, Files& found) {
   const auto entries = common::folderEntries(folder);
   if (!entries) return std::unexpected(entries.error());
   std::error_code error;
@@ -35,16 +39,28 @@ common::Status collectFiles(const fs::path& folder, const std::string& relative,
     const fs::file_status status = entry.symlink_status(error);
     if (error) return std::unexpected(common::fileSystemError("lstat", path, error));
     if (fs::is_directory(status)) {
-      if (auto walked = collectFiles(entry.path(), name + "/", skip, found); !walked) return walked;
+      if (auto walked = collectFiles(entry.path(), name + "/", skip, read, found); !walked) {
+        return walked;
+      }
       continue;
     }
     if (path == skip) continue;
     if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
-    auto bytes = common::readFile(path);
+    auto bytes = read(path);
     if (!bytes) return std::unexpected(bytes.error());
     found.emplace(name, std::move(*bytes));
   }
   return {};
+}
+
+common::Result<common::ByteVector> packCollected(const std::string& format,
+                                                 const std::string& directory,
+                                                 const auto& projectFiles) {
+  if (!projectFiles.contains(std::string(resources::kManifestName))) {
+    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
+                         resources::kManifestName, format);
+  }
+  return resources::Pack(format, projectFiles);
 }
 
 common::Status extractCommand(const std::string& format, const std::string& input,
@@ -97,37 +113,50 @@ std::string resourceFormat(std::string_view name) {
 
 common::Status extractResourceDirectory(const std::string& format, common::ByteSpan data,
                                         const std::string& directory) {
-  const auto projectFiles = resources::Extract(format, data);
+  // The files' unchanged parts are written straight from data.
+  const auto projectFiles = resources::ExtractPieces(format, common::SharedBytes::borrow(data));
   if (!projectFiles) return std::unexpected(projectFiles.error());
   std::error_code error;
   fs::create_directories(common::toPath(directory), error);
   if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
-  const FolderSyncBatch batch;
-  for (const auto& [name, content] : *projectFiles) {
+  const FolderSyncBatch folders;
+  AtomicWriteBatch files;
+  std::vector<common::ByteSpan> spans;
+  for (const auto& [name, pieces] : *projectFiles) {
     const fs::path path = (common::toPath(directory) / common::toPath(name)).make_preferred();
-    if (auto written = writeFileAtomic(common::fromPath(path), content); !written) return written;
+    spans.assign(pieces.begin(), pieces.end());
+    if (auto written = files.write(common::fromPath(path), spans); !written) return written;
   }
-  return {};
+  return files.commit();
 }
 
 common::Result<common::ByteVector> packResourceDirectory(const std::string& format,
                                                          const std::string& directory,
                                                          const std::string& output) {
-  resources::files projectFiles;
-  if (auto walked = collectFiles(common::toPath(directory), "", output, projectFiles); !walked) {
+  const fs::path folder = common::toPath(directory);
+  // A model's files are read whole, as its rebuild takes them; the sections of
+  // every other project are read from mappings of their files while it packs.
+  if (format == "fce") {
+    resources::files projectFiles;
+    if (auto walked = collectFiles(folder, "", output, common::readFile, projectFiles); !walked) {
+      return std::unexpected(walked.error());
+    }
+    auto packed = packCollected(format, directory, projectFiles);
+    if (packed) {
+      for (const std::string& change : resources::fcePartCountChanges(projectFiles, *packed)) {
+        warn(fmt::format("{}: {}", directory, change));
+      }
+    }
+    return packed;
+  }
+  std::map<std::string, common::SharedBytes> mapped;
+  if (auto walked = collectFiles(folder, "", output, common::mapFile, mapped); !walked) {
     return std::unexpected(walked.error());
   }
-  if (!projectFiles.contains(std::string(resources::kManifestName))) {
-    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
-                         resources::kManifestName, format);
-  }
-  auto packed = resources::Pack(format, projectFiles);
-  if (packed && format == "fce") {
-    for (const std::string& change : resources::fcePartCountChanges(projectFiles, *packed)) {
-      warn(fmt::format("{}: {}", directory, change));
-    }
-  }
-  return packed;
+  resources::fileViews projectFiles;
+  for (const auto& [name, bytes] : mapped)
+    projectFiles.emplace_hint(projectFiles.end(), name, bytes.span());
+  return packCollected(format, directory, projectFiles);
 }
 
 common::Status createFCECommand(const Words& args) {
