@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -28,6 +29,11 @@ common::Status writeFileAtomic(const std::string& path, std::span<const common::
 inline common::Status writeFileAtomic(const std::string& path, std::string_view text) {
   return writeFileAtomic(path, common::asBytes(text));
 }
+// The same with the data made by produce, which hands it to its argument
+// piece by piece; a failure of produce leaves the target as it was.
+using PieceWriter = std::function<common::Status(common::ByteSpan)>;
+common::Status writeFileAtomicFrom(
+    const std::string& path, const std::function<common::Status(const PieceWriter&)>& produce);
 
 // While one lives, the files that writeFileAtomic replaces are flushed to the
 // disk as always, but each folder they were renamed in is flushed only once,

@@ -12,6 +12,7 @@
 #include "common/file_io.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
+#include "resources/extract_streamed.hpp"
 #include "resources/fce_rebuild.hpp"
 #include "resources/project.hpp"
 
@@ -96,15 +97,20 @@ std::string resourceFormat(std::string_view name) {
 
 common::Status extractResourceDirectory(const std::string& format, common::ByteSpan data,
                                         const std::string& directory) {
-  const auto projectFiles = resources::Extract(format, data);
-  if (!projectFiles) return std::unexpected(projectFiles.error());
+  const auto project = resources::ExtractStreamed(format, data);
+  if (!project) return std::unexpected(project.error());
   std::error_code error;
   fs::create_directories(common::toPath(directory), error);
   if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
+  const auto pathOf = [&directory](const std::string& name) {
+    return common::fromPath((common::toPath(directory) / common::toPath(name)).make_preferred());
+  };
   const FolderSyncBatch batch;
-  for (const auto& [name, content] : *projectFiles) {
-    const fs::path path = (common::toPath(directory) / common::toPath(name)).make_preferred();
-    if (auto written = writeFileAtomic(common::fromPath(path), content); !written) return written;
+  for (const auto& [name, content] : project->whole) {
+    if (auto written = writeFileAtomic(pathOf(name), content); !written) return written;
+  }
+  for (const resources::streamedFile& file : project->streamed) {
+    if (auto written = writeFileAtomicFrom(pathOf(file.name), file.write); !written) return written;
   }
   return {};
 }
