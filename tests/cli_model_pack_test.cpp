@@ -263,13 +263,10 @@ TEST(ModelPack, UndamagedTablesOverlappingOthersMoveToTheEnd) {
   const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
   ASSERT_EQ(result.status, 0) << result.err;
 
-  // Each entry is (new - old) + undamaged, here the damaged entry it lay on.
-  const auto undamaged = [](const std::vector<ModelVec>& now, const std::vector<ModelVec>& on) {
+  // Nothing moved, so every entry keeps the bytes of the damaged entry it lay on.
+  const auto table = [](const std::vector<ModelVec>& list) {
     std::string bytes;
-    for (std::size_t k = 0; k < now.size(); ++k) {
-      bytes += fceVecBytes((now[k].x - now[k].x) + on[k].x, (now[k].y - now[k].y) + on[k].y,
-                           (now[k].z - now[k].z) + on[k].z);
-    }
+    for (const ModelVec& v : list) bytes += vec(v);
     return bytes;
   };
   std::string expected = donor;
@@ -277,8 +274,8 @@ TEST(ModelPack, UndamagedTablesOverlappingOthersMoveToTheEnd) {
   const auto end = static_cast<std::uint32_t>(donor.size() - 0x2038);
   put(expected, 0x2C, le32(end));
   put(expected, 0x30, le32(end + 12 * static_cast<std::uint32_t>(m.vertices.size())));
-  expected += undamaged(m.vertices, m.damagedVertices);
-  expected += undamaged(m.normals, m.damagedNormals);
+  expected += table(m.damagedVertices);
+  expected += table(m.damagedNormals);
   const std::string packed = readText(dir.path() / "out.fce");
   EXPECT_TRUE(packed == expected) << firstDifference(packed, expected);
 }
