@@ -118,6 +118,30 @@ TEST(ObjImport, NegativeIndicesCountFromTheEnd) {
   EXPECT_EQ(corners[2].vn, -1);
 }
 
+TEST(ObjImport, ObjectsKeepTheirNamesVerticesAndFacesInFileOrder) {
+  const std::string longName(100, 'L');
+  const auto document = parsed(
+      "v 0 0 0\no A\nv 1 1 1\nvt 0 0\nusemtl fce_t00000000_f00000001\n"
+      "f 1/1 2/1 2/1\no " +
+      longName + "\no C\nv 2 2 2\nv 3 3 3\nf 3/1 4/1 1/1\nf 4/1 4/1 4/1\n");
+  ASSERT_TRUE(document) << document.error().message;
+  struct Expected {
+    std::string name;
+    std::vector<std::size_t> declared;
+    std::size_t faces;
+  };
+  const std::vector<Expected> expected = {{"A", {1}, 1}, {longName, {}, 0}, {"C", {2, 3}, 2}};
+  ASSERT_EQ(document->objects.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const resources::objObject object = document->objects[i];
+    EXPECT_EQ(object.name, expected[i].name);
+    EXPECT_EQ(std::vector<std::size_t>(object.declared.begin(), object.declared.end()),
+              expected[i].declared);
+    EXPECT_EQ(object.faces.size(), expected[i].faces);
+  }
+  EXPECT_EQ(document->objects[2].faces[0].corners[2].v, 0u);
+}
+
 TEST(ObjImport, GenericMaterialsMeanPageZeroFlagsOne) {
   const auto document = parsed(
       "o HB\nv 0 0 0\nvt 0 0\nf 1/1 1/1 1/1\nusemtl fce_t00000003_f00000105\nf 1/1 1/1 1/1\n"
