@@ -135,8 +135,9 @@ TEST(ObjImport, ObjectsKeepTheirNamesVerticesAndFacesInFileOrder) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const resources::objObject object = document->objects[i];
     EXPECT_EQ(object.name, expected[i].name);
-    EXPECT_EQ(std::vector<std::size_t>(object.declared.begin(), object.declared.end()),
-              expected[i].declared);
+    std::vector<std::size_t> declared;
+    for (const std::size_t v : object.declared) declared.push_back(v);
+    EXPECT_EQ(declared, expected[i].declared);
     EXPECT_EQ(object.faces.size(), expected[i].faces);
   }
   EXPECT_EQ(document->objects[2].faces[0].corners[2].v, 0u);
