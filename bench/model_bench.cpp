@@ -1,7 +1,8 @@
 // Model extraction against what it has to keep up with: the OBJ text of a
-// model of 64 parts and 1,000,000 vertices generated in memory, and fce
-// extract of that model as a whole process beside one plain write of as many
-// bytes as the extraction writes, without and with flushing them to the disk.
+// model of 64 parts and 1,000,000 vertices generated in memory (whole, and in
+// pieces as fce extract writes it), and fce extract of that model as a whole
+// process beside one plain write of as many bytes as the extraction writes,
+// without and with flushing them to the disk.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -127,6 +128,24 @@ void BM_ExportModelOBJ(benchmark::State& state) {
   state.counters["text_MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_ExportModelOBJ)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same text handed out in pieces through one reused buffer, as fce extract
+// writes it, with nothing kept.
+void BM_ExportModelOBJPieces(benchmark::State& state) {
+  std::size_t size = 0;
+  for (auto _ : state) {
+    size = 0;
+    const auto exported = resources::exportFCEOBJ(model(), false, [&size](common::ByteSpan piece) {
+      benchmark::DoNotOptimize(piece.data());
+      size += piece.size();
+      return common::Status{};
+    });
+    if (!exported) state.SkipWithError(exported.error().message.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+  state.counters["text_MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_ExportModelOBJPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Extracted {
   std::string dir;

@@ -57,8 +57,9 @@ common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
                        .Dummies = std::vector<fceDummyMetadata>{},
                        .TexturePages = 1};
   std::set<std::string> names;
-  for (const objObject& object : document->objects) {
-    const std::string name = object.name.starts_with(':') ? object.name : ":" + object.name;
+  for (const objObject object : document->objects) {
+    std::string name = object.name.starts_with(':') ? "" : ":";
+    name += object.name;
     if (!names.insert(name).second) {
       return common::failf("duplicate FCE part name {}", common::quote(name));
     }
@@ -66,7 +67,8 @@ common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
     if (mesh.triangles.empty()) {
       return common::failf("object {} has no triangles", common::quote(object.name));
     }
-    metadata.Parts->push_back({.Object = object.name, .Name = name, .Origin = boxCentre(mesh)});
+    metadata.Parts->push_back(
+        {.Object = std::string(object.name), .Name = name, .Origin = boxCentre(mesh)});
     for (const objFace& face : object.faces) {
       if (face.texture == std::numeric_limits<std::uint32_t>::max()) {
         return common::fail("texture page cannot be represented");

@@ -1,11 +1,11 @@
 // The manifest of a model project is read with unknown keys refused, so that a
 // misspelt key does not silently drop the member it meant.
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 
 #include "common/json_members.hpp"
 #include "common/quote.hpp"
+#include "common/utf8.hpp"
 #include "resources/fce_manifest_keys.hpp"
 
 namespace resources {
@@ -15,20 +15,11 @@ namespace {
 using common::json::Json;
 using Keys = std::initializer_list<std::string_view>;
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
 common::Status knownKeys(const Json& object, Keys keys) {
   if (!object.is_object()) return {};
   for (const auto& item : object.items()) {
     const std::string& key = item.key();
-    if (std::ranges::none_of(keys, [&](std::string_view k) { return sameIgnoringCase(key, k); })) {
+    if (std::ranges::none_of(keys, [&](std::string_view k) { return common::equalFold(key, k); })) {
       return common::failf("unknown field {}", common::quote(key));
     }
   }

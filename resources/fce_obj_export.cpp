@@ -1,6 +1,6 @@
-// A model's geometry as Wavefront OBJ text and its model project. The text is
-// written into one buffer with the numbers formatted in place: a model of a
-// million vertices makes hundreds of megabytes of it.
+// A model's geometry as Wavefront OBJ text and its model project. The numbers
+// are formatted in place into a buffer that goes out in pieces: a model of a
+// million vertices makes hundreds of megabytes of text.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -22,43 +22,57 @@ namespace {
 // The longest line: "f" and three corners of three numbers of up to 20 digits.
 constexpr std::size_t kLineRoom = 256;
 
-// A text whose lines are formatted in place in a small block that stays in
-// the cache and is appended to the output whenever it fills. The output's
-// capacity is reserved for the longest text the model can make, so that it
-// never moves and no byte of it is written twice.
+// A text whose lines are formatted in place in one buffer, which is handed to
+// the sink whenever it fills and then reused: however long the text, it is
+// never held whole. After the sink fails, nothing more is handed to it.
 class ObjText {
  public:
-  explicit ObjText(std::size_t longest) { out_.reserve(longest); }
+  ObjText(const pieceSink& sink, std::size_t chunkSize) : sink_(sink), buffer_(chunkSize) {}
 
   // Room for one line of at most room bytes.
   char* line(std::size_t room = kLineRoom) {
-    if (block_.size() - used_ < room) flush();
-    if (block_.size() < room) block_.resize(room);
-    return block_.data() + used_;
+    if (buffer_.size() - used_ < room) flush();
+    if (buffer_.size() < room) buffer_.resize(room);
+    return buffer_.data() + used_;
   }
-  void commit(const char* end) { used_ = static_cast<std::size_t>(end - block_.data()); }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void append(std::string_view text) {
     char* out = line(text.size());
     std::memcpy(out, text.data(), text.size());
     commit(out + text.size());
   }
-  common::ByteVector take() {
+  bool failed() const { return !status_; }
+  common::Status finish() {
     flush();
-    return std::move(out_);
+    return status_;
   }
 
  private:
   void flush() {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block_.data());
-    out_.insert(out_.end(), bytes, bytes + used_);
+    if (used_ > 0 && status_) {
+      status_ =
+          sink_(common::ByteSpan(reinterpret_cast<const std::uint8_t*>(buffer_.data()), used_));
+    }
     used_ = 0;
   }
 
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-  std::vector<char> block_ = std::vector<char>(kBlockSize);
+  const pieceSink& sink_;
+  std::vector<char> buffer_;
   std::size_t used_ = 0;
-  common::ByteVector out_;
+  common::Status status_{};
 };
+
+// The OBJ text goes out in pieces of this size; the material library is small.
+constexpr std::size_t kOBJChunkSize = std::size_t{4} << 20;
+constexpr std::size_t kLibraryChunkSize = 64 * 1024;
+
+// A sink that appends every piece to out.
+pieceSink appendingTo(common::ByteVector& out) {
+  return [&out](common::ByteSpan piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return common::Status{};
+  };
+}
 
 std::uint32_t wordAt(const std::uint8_t* bytes) {
   std::uint32_t word = 0;
@@ -194,7 +208,9 @@ std::size_t longestText(const std::vector<fcePart>& parts) {
 }
 
 common::ByteVector materialLibrary(common::ByteSpan data) {
-  ObjText text(256);
+  common::ByteVector library;
+  const pieceSink sink = appendingTo(library);
+  ObjText text(sink, kLibraryChunkSize);
   text.append("# Material names encode FCE texture page and flags; retain them on export.\n");
   const Tables tables = tablesOf(data, false);
   const std::uint32_t count = fceU32(data, kFCETriangleCount);
@@ -211,7 +227,8 @@ common::ByteVector materialLibrary(common::ByteSpan data) {
     out = put(out, "\nKd 0.8 0.8 0.8\n");
     text.commit(out);
   }
-  return text.take();
+  (void)text.finish();
+  return library;
 }
 
 common::ByteVector bytesOf(std::string_view text) {
@@ -230,14 +247,15 @@ std::string objFloat(float value) {
   return std::string(text, obj::writeFloat(text, value));
 }
 
-common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged) {
+common::Status exportFCEOBJ(common::ByteSpan data, bool damaged, const pieceSink& sink) {
   const std::vector<fcePart> parts = fceParts(data);
   const Tables tables = tablesOf(data, damaged);
-  ObjText text(longestText(parts));
+  ObjText text(sink, kOBJChunkSize);
   text.append("# ZELK FCE4: keep object and material names. Y up, -Z forward.\nmtllib model.mtl\n");
   std::uint64_t vertexBase = 1;
   std::uint64_t coordinate = 1;
   for (const fcePart& part : parts) {
+    if (text.failed()) break;
     char* out = put(text.line(part.name.size() + 4), "\no ");
     out = put(out, part.name);
     *out++ = '\n';
@@ -247,10 +265,22 @@ common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged) {
     coordinate = writeFaces(text, tables, part, vertexBase, coordinate);
     vertexBase += part.numV;
   }
-  return text.take();
+  return text.finish();
 }
 
-common::Result<files> extractFCEOBJ(common::ByteSpan data) {
+common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged) {
+  common::ByteVector text;
+  // Reserved at once, so that the text never moves while it grows; memory
+  // reserved but never written is never touched.
+  text.reserve(longestText(fceParts(data)));
+  (void)exportFCEOBJ(data, damaged, appendingTo(text));
+  return text;
+}
+
+namespace {
+
+// The project files beside the two OBJ texts, for a model that passes Validate.
+common::Result<files> filesBesideTheOBJs(common::ByteSpan data) {
   if (auto valid = Validate("fce", data, 0); !valid) {
     return std::unexpected(common::wrap("fce", valid.error()));
   }
@@ -260,11 +290,32 @@ common::Result<files> extractFCEOBJ(common::ByteSpan data) {
   manifest.FCE = metadataFromFCE(data);
   files projectFiles;
   projectFiles.emplace(kManifestName, bytesOf(manifestJSON(manifest)));
-  projectFiles.emplace(kFCEModelOBJ, exportFCEOBJ(data, false));
-  projectFiles.emplace(kFCEDamagedOBJ, exportFCEOBJ(data, true));
   projectFiles.emplace(kFCEMaterialLibrary, materialLibrary(data));
   projectFiles.emplace(kFCEOriginal, common::ByteVector(data.begin(), data.end()));
   return projectFiles;
+}
+
+}  // namespace
+
+common::Result<files> extractFCEOBJ(common::ByteSpan data) {
+  auto projectFiles = filesBesideTheOBJs(data);
+  if (!projectFiles) return std::unexpected(projectFiles.error());
+  projectFiles->emplace(kFCEModelOBJ, exportFCEOBJ(data, false));
+  projectFiles->emplace(kFCEDamagedOBJ, exportFCEOBJ(data, true));
+  return projectFiles;
+}
+
+common::Result<streamedProject> extractFCEOBJStreamed(common::ByteSpan data) {
+  auto projectFiles = filesBesideTheOBJs(data);
+  if (!projectFiles) return std::unexpected(projectFiles.error());
+  streamedProject result{.whole = std::move(*projectFiles)};
+  for (const bool damaged : {false, true}) {
+    result.streamed.push_back({.name = std::string(damaged ? kFCEDamagedOBJ : kFCEModelOBJ),
+                               .write = [data, damaged](const pieceSink& sink) {
+                                 return exportFCEOBJ(data, damaged, sink);
+                               }});
+  }
+  return result;
 }
 
 }  // namespace resources

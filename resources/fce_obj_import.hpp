@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +34,67 @@ struct objFace {
   std::uint32_t flags = 1;
 };
 
+// One object as the document holds it: its name, the vertices defined while
+// it was the current one and its faces, all views into the document.
 struct objObject {
-  std::string name{};
-  // The vertices defined while this object was the current one.
-  std::vector<std::size_t> declared{};
-  std::vector<objFace> faces{};
+  std::string_view name{};
+  std::ranges::iota_view<std::size_t, std::size_t> declared{};
+  std::span<const objFace> faces{};
+};
+
+// The objects of a document, kept compact: the names end to end in one text,
+// the faces of all objects in one list in file order, and of each object only
+// where its name, faces and vertices begin; each ends where the next begins.
+// So an object costs a few words however short its line.
+class objObjects {
+ public:
+  class iterator {
+   public:
+    using value_type = objObject;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const objObjects* objects, std::size_t index) : objects_(objects), index_(index) {}
+    objObject operator*() const { return (*objects_)[index_]; }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    const objObjects* objects_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  std::size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  objObject operator[](std::size_t index) const;
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+  // Building, in file order: room for the given numbers of objects and faces;
+  // a new current object whose vertices begin at firstVertex; a vertex
+  // defined while the last object is current; a face of the last object.
+  void reserve(std::size_t objects, std::size_t faces);
+  void add(std::string_view name, std::size_t firstVertex);
+  void declare(std::size_t vertex) { declaredEnd_ = vertex + 1; }
+  void addFace(const objFace& face) { faces_.push_back(face); }
+
+ private:
+  struct start {
+    std::size_t name = 0;
+    std::size_t face = 0;
+    std::size_t vertex = 0;
+  };
+  std::vector<start> starts_{};
+  std::string names_{};
+  std::vector<objFace> faces_{};
+  std::size_t declaredEnd_ = 0;
 };
 
 // The geometry of one part, relative to the part's origin. normalKnown tells
@@ -51,7 +110,7 @@ struct objDocument {
   std::vector<std::array<double, 3>> vertices{};
   std::vector<std::array<double, 2>> uvs{};
   std::vector<fceVec> normals{};
-  std::vector<objObject> objects{};
+  objObjects objects{};
   // Per vertex: whether a face corner anywhere in the file uses it.
   std::vector<bool> referenced{};
 

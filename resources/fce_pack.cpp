@@ -49,6 +49,25 @@ common::Result<fceMetadata> projectMetadata(const files& projectFiles, common::B
   return metadata;
 }
 
+namespace {
+
+// Whether text is the donor's OBJ text, compared piece by piece as the text is
+// made, so that it is never held whole and a difference ends the comparison.
+bool sameAsExport(common::ByteSpan donor, bool damaged, common::ByteSpan text) {
+  std::size_t compared = 0;
+  const auto exported = exportFCEOBJ(donor, damaged, [&](common::ByteSpan piece) -> common::Status {
+    if (piece.size() > text.size() - compared ||
+        !std::ranges::equal(piece, text.subspan(compared, piece.size()))) {
+      return common::fail("differs");
+    }
+    compared += piece.size();
+    return {};
+  });
+  return exported && compared == text.size();
+}
+
+}  // namespace
+
 common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
                                  const std::vector<fceMesh>& meshes,
                                  const std::vector<fceMesh>& damage) {
@@ -79,8 +98,8 @@ common::Result<common::ByteVector> packFCEOBJ(const files& projectFiles) {
   }
   const common::ByteVector& modelOBJ = projectFiles.at(std::string(kFCEModelOBJ));
   const common::ByteVector& damagedOBJ = projectFiles.at(std::string(kFCEDamagedOBJ));
-  const bool modelSame = exportFCEOBJ(donor, false) == modelOBJ;
-  const bool damagedSame = exportFCEOBJ(donor, true) == damagedOBJ;
+  const bool modelSame = sameAsExport(donor, false, modelOBJ);
+  const bool damagedSame = sameAsExport(donor, true, damagedOBJ);
 
   auto metadata = projectMetadata(projectFiles, donor);
   if (!metadata) return std::unexpected(metadata.error());

@@ -130,13 +130,13 @@ fceMesh objDocument::mesh(const objObject& object, fceVec origin) const {
 }
 
 common::Result<std::vector<fceMesh>> objDocument::meshes(const std::vector<fcePart>& parts) const {
-  std::unordered_map<std::string_view, const objObject*> byName;
-  for (const objObject& object : objects) {
+  std::unordered_map<std::string_view, objObject> byName;
+  for (const objObject object : objects) {
     if (std::ranges::none_of(parts, [&](const fcePart& p) { return p.name == object.name; })) {
       return common::failf("unknown object {}; retain the original part names",
                            common::quote(object.name));
     }
-    if (!byName.try_emplace(object.name, &object).second) {
+    if (!byName.try_emplace(object.name, object).second) {
       return common::failf("duplicate object {}", common::quote(object.name));
     }
   }
@@ -145,7 +145,7 @@ common::Result<std::vector<fceMesh>> objDocument::meshes(const std::vector<fcePa
   for (const fcePart& part : parts) {
     const auto found = byName.find(part.name);
     if (found != byName.end()) {
-      result.push_back(mesh(*found->second, part.origin));
+      result.push_back(mesh(found->second, part.origin));
     } else if (part.allowMissing) {
       result.emplace_back();
     } else {

@@ -17,12 +17,26 @@ namespace {
 
 constexpr double kLargestFloat = 3.4028234663852886e38;
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+// What a byte is to the field splitter: a blank, the "#" that ends the line,
+// or part of a field.
+enum class ByteKind : std::uint8_t { field, blank, comment };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
+    kinds[static_cast<unsigned char>(c)] = ByteKind::blank;
+  }
+  kinds['#'] = ByteKind::comment;
+  return kinds;
+}();
+
+ByteKind kindOf(char c) {
+  return kByteKinds[static_cast<unsigned char>(c)];
 }
 
-// Up to kMaxFields fields of a line split at runs of white space; count tells
-// how many the line has (it may be more than were kept).
+// Up to kMaxFields fields of a line, cut at its first "#", split at runs of
+// white space; count tells how many the line has (it may be more than were
+// kept).
 constexpr std::size_t kMaxFields = 5;
 struct Fields {
   std::array<std::string_view, kMaxFields> field{};
@@ -33,10 +47,10 @@ Fields splitFields(std::string_view line) {
   Fields fields;
   std::size_t at = 0;
   while (at < line.size()) {
-    while (at < line.size() && isBlank(line[at])) ++at;
-    if (at == line.size()) break;
+    while (at < line.size() && kindOf(line[at]) == ByteKind::blank) ++at;
+    if (at == line.size() || kindOf(line[at]) == ByteKind::comment) break;
     const std::size_t start = at;
-    while (at < line.size() && !isBlank(line[at])) ++at;
+    while (at < line.size() && kindOf(line[at]) == ByteKind::field) ++at;
     if (fields.count < kMaxFields) fields.field[fields.count] = line.substr(start, at - start);
     ++fields.count;
   }
@@ -125,13 +139,64 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> fceMaterialName(std::stri
   return std::pair{hexWord(name.substr(5, 8)), hexWord(name.substr(15, 8))};
 }
 
+// How many lines of the text may be statements that add to a list: those
+// that begin with the keyword and a blank and are long enough to be sound
+// ("v 0 0 0", "vt 0 0", "vn 0 0 0", "f 1/1 1/1 1/1", "o x"). The lists are
+// reserved to these counts once, so that they never move while they grow,
+// and what is reserved stays a small multiple of the text however it is made.
+struct StatementCounts {
+  std::size_t vertices = 0;
+  std::size_t uvs = 0;
+  std::size_t normals = 0;
+  std::size_t faces = 0;
+  std::size_t objects = 0;
+};
+
+StatementCounts countStatements(std::string_view text) {
+  StatementCounts counts;
+  const auto starts = [](std::string_view line, std::string_view keyword, std::size_t shortest) {
+    return line.size() >= shortest && line.starts_with(keyword) &&
+           kindOf(line[keyword.size()]) == ByteKind::blank;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const char* newline =
+        static_cast<const char*>(std::memchr(text.data() + at, '\n', text.size() - at));
+    const std::size_t end =
+        newline == nullptr ? text.size() : static_cast<std::size_t>(newline - text.data());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.size() < 3) continue;
+    switch (line[0]) {
+      case 'v':
+        counts.vertices += starts(line, "v", 7);
+        counts.uvs += starts(line, "vt", 6);
+        counts.normals += starts(line, "vn", 8);
+        break;
+      case 'f':
+        counts.faces += starts(line, "f", 13);
+        break;
+      case 'o':
+        counts.objects += starts(line, "o", 3);
+        break;
+      default:
+        break;
+    }
+  }
+  return counts;
+}
+
 class Reader {
  public:
-  explicit Reader(bool genericMaterials)
-      : genericMaterials_(genericMaterials), materialSeen_(genericMaterials) {}
+  Reader(bool genericMaterials, const StatementCounts& counts)
+      : genericMaterials_(genericMaterials), materialSeen_(genericMaterials) {
+    document_.vertices.reserve(counts.vertices);
+    document_.referenced.reserve(counts.vertices);
+    document_.uvs.reserve(counts.uvs);
+    document_.normals.reserve(counts.normals);
+    document_.objects.reserve(counts.objects, counts.faces);
+  }
 
   common::Status line(std::string_view text) {
-    text = text.substr(0, std::min(text.find('#'), text.size()));
     const Fields fields = splitFields(text);
     if (fields.count == 0) return {};
     const std::string_view keyword = fields.field[0];
@@ -150,7 +215,7 @@ class Reader {
  private:
   common::Status object(const Fields& fields) {
     if (fields.count != 2) return common::fail("expected a single FCE object name");
-    document_.objects.push_back(objObject{.name = std::string(fields.field[1])});
+    document_.objects.add(fields.field[1], document_.vertices.size());
     return {};
   }
 
@@ -188,9 +253,7 @@ class Reader {
   common::Status vertex(const Fields& fields) {
     auto values = coordinates<3>(fields);
     if (!values) return std::unexpected(values.error());
-    if (!document_.objects.empty()) {
-      document_.objects.back().declared.push_back(document_.vertices.size());
-    }
+    if (!document_.objects.empty()) document_.objects.declare(document_.vertices.size());
     document_.vertices.push_back(*values);
     document_.referenced.push_back(false);
     return {};
@@ -225,7 +288,7 @@ class Reader {
       if (!read) return std::unexpected(read.error());
       face.corners[i] = *read;
     }
-    document_.objects.back().faces.push_back(face);
+    document_.objects.addFace(face);
     return {};
   }
 
@@ -287,7 +350,7 @@ common::Result<std::size_t> objIndex(std::string_view text, std::size_t count) {
 
 common::Result<objDocument> parseOBJMaterials(common::ByteSpan data, bool genericMaterials) {
   const std::string_view text = common::asText(data);
-  Reader reader(genericMaterials);
+  Reader reader(genericMaterials, countStatements(text));
   std::size_t number = 0;
   for (std::size_t at = 0; at < text.size();) {
     const char* newline =

@@ -118,6 +118,183 @@ TEST(ModelPack, ARenamedPartChangesOnlyItsNameField) {
   EXPECT_TRUE(packed == fceModel(m)) << firstDifference(packed, fceModel(m));
 }
 
+// Reading the tables of a model: the u32 at offset, and element index of the
+// table whose offset word is field.
+std::uint32_t wordAt(const std::string& model, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= std::uint32_t{static_cast<unsigned char>(model.at(offset + i))} << (8 * i);
+  }
+  return value;
+}
+
+std::string element(const std::string& model, std::size_t field, std::size_t stride,
+                    std::size_t index) {
+  return model.substr(0x2038 + wordAt(model, field) + stride * index, stride);
+}
+
+std::string fceVecBytes(float x, float y, float z) {
+  return vec({x, y, z});
+}
+
+TEST(ModelPack, AGrownPartTakesTheDataOfTheNearestDonorVertex) {
+  // The body alone: ":HB" with origin (0, 0.5, 0) and the part-local vertices
+  // (1, 0, 0), (0, 0, 1), (-1, 0, 0), (0, 1, 0); vertex 1 has a damage offset.
+  Model m = tidyModel();
+  m.parts.resize(1);
+  m.vertices.resize(4);
+  m.normals.resize(4);
+  m.damagedVertices.resize(4);
+  m.damagedNormals.resize(4);
+  m.triangles.resize(2);
+  const std::string donor = fceModel(m);
+  struct Case {
+    ModelVec local;  // part-local; model coordinates are 0.5 higher in y
+    std::size_t donorVertex;
+  };
+  const std::vector<Case> cases = {
+      {{0.125f, 0, 0.875f}, 1},
+      {{-0.875f, 0.125f, 0}, 2},
+      {{0, 0, 0}, 0},         // as far from all four: the earliest
+      {{-0.5f, 0, 0.5f}, 1},  // as far from 1 and 2, farther from 0 and 3
+  };
+  TempDir dir;
+  const fs::path project = extracted(dir, donor);
+  std::string obj = readText(project / "model.obj");
+  for (const Case& c : cases) {
+    obj += "v " + std::to_string(c.local.x) + " " + std::to_string(c.local.y + 0.5f) + " " +
+           std::to_string(c.local.z) + "\n";
+  }
+  writeText(project / "model.obj", obj);
+  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const std::string packed = readText(dir.path() / "out.fce");
+  ASSERT_EQ(wordAt(packed, 0x0C), 8u);
+  ASSERT_EQ(wordAt(packed, 0x520), 8u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(element(packed, 0x40, 4, k), element(donor, 0x40, 4, k)) << "vertex " << k;
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::size_t source = cases[i].donorVertex;
+    const std::size_t added = 4 + i;
+    for (const auto& [field, stride] : {std::pair<std::size_t, std::size_t>{0x20, 32},
+                                        {0x24, 12},
+                                        {0x28, 12},
+                                        {0x3C, 4},
+                                        {0x40, 4},
+                                        {0x44, 4},
+                                        {0x18, 12},
+                                        {0x38, 12}}) {
+      EXPECT_EQ(element(packed, field, stride, added), element(donor, field, stride, source))
+          << "case " << i << " table 0x" << std::hex << field;
+    }
+    // The donor vertex's damage offset, carried over in 32-bit arithmetic.
+    const ModelVec v = cases[i].local;
+    const ModelVec old = m.vertices[source];
+    const ModelVec damaged = m.damagedVertices[source];
+    EXPECT_EQ(element(packed, 0x34, 12, added),
+              fceVecBytes((v.x - old.x) + damaged.x, (v.y - old.y) + damaged.y,
+                          (v.z - old.z) + damaged.z))
+        << "case " << i;
+  }
+}
+
+TEST(ModelPack, ANullHalfSizeIsComputedFromAllPositions) {
+  TempDir dir;
+  Model m = tidyModel();
+  const fs::path project = extracted(dir, fceModel(m));
+  std::string manifest = readText(project / ".zelkresource.json");
+  const std::size_t from = manifest.find("\"half_size\": [");
+  ASSERT_NE(from, std::string::npos);
+  manifest.replace(from, manifest.find(']', from) + 1 - from, "\"half_size\": null");
+  writeText(project / ".zelkresource.json", manifest);
+  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // x from the vertex (-1, 0.5, 0) of the body, y from (0, 1.5, 0), z from the
+  // wheel's (-1, 0.25, 1.6); the donor's own half size is larger on every axis.
+  m.halfSize = {1, 1.5f, static_cast<float>(1.5 + double{0.1f})};
+  const std::string packed = readText(dir.path() / "out.fce");
+  EXPECT_TRUE(packed == fceModel(m)) << firstDifference(packed, fceModel(m));
+}
+
+TEST(ModelPack, TablesEmptyInTheDonorGoBehindItsTrailingBytes) {
+  // A body of three vertices and no triangles: the triangle table and the
+  // per-triangle table 0x48 are empty.
+  Model m = tidyModel();
+  m.parts = {{":HB", {0, 0.5f, 0}, 0, 3, 0, 0}};
+  m.vertices.resize(3);
+  m.normals.resize(3);
+  m.damagedVertices.resize(3);
+  m.damagedNormals.resize(3);
+  m.triangles.clear();
+  const std::string donor = fceModel(m);
+  TempDir dir;
+  const fs::path project = extracted(dir, donor);
+  std::string obj = readText(project / "model.obj");
+  obj += "vt 0.25 0\nusemtl fce_t00000002_f00000001\nf 1/1/1 2/1/2 3/1/3\n";
+  writeText(project / "model.obj", obj);
+  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  std::string expected = donor;
+  const auto end = static_cast<std::uint32_t>(donor.size() - 0x2038);
+  put(expected, 0x08, le32(1));
+  put(expected, 0x720, le32(1));
+  put(expected, 0x1C, le32(end));
+  put(expected, 0x48, le32(end + 56));
+  expected += triangleRecord({2, {0, 1, 2}, {0, 0, 0}, 1, {0.25f, 0.25f, 0.25f}, {1, 1, 1}});
+  expected += std::string(12, '\0');
+  const std::string packed = readText(dir.path() / "out.fce");
+  EXPECT_TRUE(packed == expected) << firstDifference(packed, expected);
+}
+
+TEST(ModelPack, UndamagedTablesOverlappingOthersMoveToTheEnd) {
+  // The undamaged vertex and normal tables lie on the damaged ones.
+  Model m = tidyModel();
+  std::string donor = fceModel(m);
+  put(donor, 0x2C, donor.substr(0x34, 4));
+  put(donor, 0x30, donor.substr(0x38, 4));
+  TempDir dir;
+  const fs::path project = extracted(dir, donor);
+  std::string manifest = readText(project / ".zelkresource.json");
+  replaceOnce(manifest, "\"name\": \":HB\"", "\"name\": \":HX\"");
+  writeText(project / ".zelkresource.json", manifest);
+  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  // Nothing moved, so every entry keeps the bytes of the damaged entry it lay on.
+  const auto table = [](const std::vector<ModelVec>& list) {
+    std::string bytes;
+    for (const ModelVec& v : list) bytes += vec(v);
+    return bytes;
+  };
+  std::string expected = donor;
+  put(expected, 0xE28, std::string(":HX", 3));
+  const auto end = static_cast<std::uint32_t>(donor.size() - 0x2038);
+  put(expected, 0x2C, le32(end));
+  put(expected, 0x30, le32(end + 12 * static_cast<std::uint32_t>(m.vertices.size())));
+  expected += table(m.damagedVertices);
+  expected += table(m.damagedNormals);
+  const std::string packed = readText(dir.path() / "out.fce");
+  EXPECT_TRUE(packed == expected) << firstDifference(packed, expected);
+}
+
+TEST(ModelPack, AManifestKeyMatchesItsMemberUnderUnicodeCaseFolding) {
+  // The long s folds to "s": the key names the texture page count.
+  TempDir dir;
+  Model m = tidyModel();
+  const fs::path project = extracted(dir, fceModel(m));
+  std::string manifest = readText(project / ".zelkresource.json");
+  replaceOnce(manifest, "\"texture_pages\": 4", "\"texture_page\u017f\": 9");
+  writeText(project / ".zelkresource.json", manifest);
+  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  m.texturePages = 9;
+  const std::string packed = readText(dir.path() / "out.fce");
+  EXPECT_TRUE(packed == fceModel(m)) << firstDifference(packed, fceModel(m));
+}
+
 TEST(ModelPack, AnAddedPartIsWrittenAndExtractsAgain) {
   TempDir dir;
   const fs::path project = extracted(dir, fceModel(tidyModel()));

@@ -130,6 +130,42 @@ TEST(FceObjExport, APartWithoutTrianglesHasOnlyItsVertices) {
   EXPECT_EQ(exported(Model{}, true), kHeader);
 }
 
+TEST(FceObjExport, PiecesOfALargeTextJoinToTheWholeTextAndStopAtAFailure) {
+  // 100,000 vertices in one part: more text than one piece holds.
+  Model m;
+  m.parts = {{":HB", {0.5f, 0, -1}, 0, 100000, 0, 0}};
+  for (std::uint32_t k = 0; k < 100000; ++k) {
+    const float x = static_cast<float>(k) * 0.001f;
+    m.vertices.push_back({x, -x, 1 / (x + 1)});
+    m.normals.push_back({0, 1, x});
+  }
+  m.damagedVertices = m.vertices;
+  m.damagedNormals = m.normals;
+  const common::ByteVector model = bytesOf(fceModel(m));
+  const common::ByteVector whole = resources::exportFCEOBJ(model, false);
+
+  common::ByteVector joined;
+  std::size_t pieces = 0;
+  const auto joining = resources::exportFCEOBJ(model, false, [&](common::ByteSpan piece) {
+    joined.insert(joined.end(), piece.begin(), piece.end());
+    ++pieces;
+    return common::Status{};
+  });
+  ASSERT_TRUE(joining) << joining.error().message;
+  EXPECT_GT(pieces, 1u);
+  EXPECT_TRUE(joined == whole);
+
+  std::size_t calls = 0;
+  const auto failing =
+      resources::exportFCEOBJ(model, false, [&](common::ByteSpan) -> common::Status {
+        ++calls;
+        return common::fail("write failed");
+      });
+  ASSERT_FALSE(failing);
+  EXPECT_EQ(failing.error().message, "write failed");
+  EXPECT_EQ(calls, 1u);
+}
+
 TEST(FceObjNumbers, DoublesInSeventeenDigits) {
   const std::vector<std::pair<double, std::string>> cases = {
       {1, "1"},

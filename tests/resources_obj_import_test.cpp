@@ -109,11 +109,38 @@ TEST(ObjImport, ReadsEveryNumberNotation) {
 TEST(ObjImport, NegativeIndicesCountFromTheEnd) {
   const auto document = parsed(kTriangle + "f -4/-4 -3/-3 -2/-2\n");
   ASSERT_TRUE(document) << document.error().message;
-  const auto& corners = document->objects.at(0).faces.at(0).corners;
+  ASSERT_EQ(document->objects.size(), 1u);
+  ASSERT_EQ(document->objects[0].faces.size(), 1u);
+  const auto& corners = document->objects[0].faces[0].corners;
   EXPECT_EQ(corners[0].v, 0u);
   EXPECT_EQ(corners[2].v, 2u);
   EXPECT_EQ(corners[2].vt, 2u);
   EXPECT_EQ(corners[2].vn, -1);
+}
+
+TEST(ObjImport, ObjectsKeepTheirNamesVerticesAndFacesInFileOrder) {
+  const std::string longName(100, 'L');
+  const auto document = parsed(
+      "v 0 0 0\no A\nv 1 1 1\nvt 0 0\nusemtl fce_t00000000_f00000001\n"
+      "f 1/1 2/1 2/1\no " +
+      longName + "\no C\nv 2 2 2\nv 3 3 3\nf 3/1 4/1 1/1\nf 4/1 4/1 4/1\n");
+  ASSERT_TRUE(document) << document.error().message;
+  struct Expected {
+    std::string name;
+    std::vector<std::size_t> declared;
+    std::size_t faces;
+  };
+  const std::vector<Expected> expected = {{"A", {1}, 1}, {longName, {}, 0}, {"C", {2, 3}, 2}};
+  ASSERT_EQ(document->objects.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const resources::objObject object = document->objects[i];
+    EXPECT_EQ(object.name, expected[i].name);
+    std::vector<std::size_t> declared;
+    for (const std::size_t v : object.declared) declared.push_back(v);
+    EXPECT_EQ(declared, expected[i].declared);
+    EXPECT_EQ(object.faces.size(), expected[i].faces);
+  }
+  EXPECT_EQ(document->objects[2].faces[0].corners[2].v, 0u);
 }
 
 TEST(ObjImport, GenericMaterialsMeanPageZeroFlagsOne) {
@@ -122,7 +149,9 @@ TEST(ObjImport, GenericMaterialsMeanPageZeroFlagsOne) {
       "usemtl Material.001\nf 1/1 1/1 1/1\n",
       true);
   ASSERT_TRUE(document) << document.error().message;
-  const auto& faces = document->objects.at(0).faces;
+  ASSERT_EQ(document->objects.size(), 1u);
+  const auto faces = document->objects[0].faces;
+  ASSERT_EQ(faces.size(), 3u);
   EXPECT_EQ(std::pair(faces[0].texture, faces[0].flags), std::pair(0u, 1u));
   EXPECT_EQ(std::pair(faces[1].texture, faces[1].flags), std::pair(3u, 0x105u));
   EXPECT_EQ(std::pair(faces[2].texture, faces[2].flags), std::pair(0u, 1u));
@@ -131,7 +160,8 @@ TEST(ObjImport, GenericMaterialsMeanPageZeroFlagsOne) {
 TEST(ObjImport, MeshIsRelativeToTheOriginWithGeneratedNormalsAndFlippedV) {
   const auto document = parsed(kTriangle + "f 1/1 2/2 3/3\n");
   ASSERT_TRUE(document) << document.error().message;
-  const fceMesh mesh = document->mesh(document->objects.at(0), {1, 2, 1});
+  ASSERT_FALSE(document->objects.empty());
+  const fceMesh mesh = document->mesh(document->objects[0], {1, 2, 1});
   // The fourth vertex is used by no face, so it stays with its object.
   ASSERT_EQ(mesh.vertices.size(), 4u);
   EXPECT_EQ(mesh.vertices[0], (fceVec{-1, -2, -1}));
@@ -158,7 +188,8 @@ TEST(ObjImport, AVertexWithTwoNormalsBecomesTwoMeshVertices) {
                                "f 1/1/1 2/2/1 3/3/1\n"
                                "f 1/1/2 3/3/1 2/2/1\n");
   ASSERT_TRUE(document) << document.error().message;
-  const fceMesh mesh = document->mesh(document->objects.at(0), {});
+  ASSERT_FALSE(document->objects.empty());
+  const fceMesh mesh = document->mesh(document->objects[0], {});
   ASSERT_EQ(mesh.vertices.size(), 5u);
   EXPECT_EQ(mesh.vertices[4], mesh.vertices[0]);
   EXPECT_EQ(mesh.normals[4], (fceVec{1, 0, 0}));

@@ -250,6 +250,15 @@ common::Status writeFileAtomic(const std::string& path, std::span<const common::
   return temporary.replace(path, fs::permissionBits(path).value_or(0644));
 }
 
+common::Status writeFileAtomicFrom(
+    const std::string& path, const std::function<common::Status(const PieceWriter&)>& produce) {
+  TemporaryFile temporary(splitPath(path));
+  if (auto created = temporary.create(); !created) return created;
+  const PieceWriter write = [&temporary](common::ByteSpan piece) { return temporary.write(piece); };
+  if (auto produced = produce(write); !produced) return produced;
+  return temporary.replace(path, fs::permissionBits(path).value_or(0644));
+}
+
 common::Status writeFileAtomic(const std::string& path, common::ByteSpan data) {
   return writeFileAtomic(path, std::span<const common::ByteSpan>(&data, 1));
 }

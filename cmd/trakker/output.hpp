@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -34,6 +35,11 @@ common::Status writeFileAtomic(const std::string& path, std::span<const common::
 inline common::Status writeFileAtomic(const std::string& path, std::string_view text) {
   return writeFileAtomic(path, common::asBytes(text));
 }
+// The same with the data made by produce, which hands it to its argument
+// piece by piece; a failure of produce leaves the target as it was.
+using PieceWriter = std::function<common::Status(common::ByteSpan)>;
+common::Status writeFileAtomicFrom(
+    const std::string& path, const std::function<common::Status(const PieceWriter&)>& produce);
 
 // Files replaced together, each as safely as by writeFileAtomic: write puts a
 // file's bytes into a temporary file and lets the system start writing them to

@@ -15,6 +15,7 @@
 #include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
+#include "resources/extract_streamed.hpp"
 #include "resources/fce_part_changes.hpp"
 #include "resources/fce_rebuild.hpp"
 #include "resources/project.hpp"
@@ -111,8 +112,33 @@ std::string resourceFormat(std::string_view name) {
   return common::toLower(name.substr(dot + 1));
 }
 
+namespace {
+
+// A model's OBJ texts are written while they are made, never held whole.
+common::Status extractModelDirectory(common::ByteSpan data, const std::string& directory) {
+  const auto project = resources::ExtractStreamed("fce", data);
+  if (!project) return std::unexpected(project.error());
+  std::error_code error;
+  fs::create_directories(common::toPath(directory), error);
+  if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
+  const auto pathOf = [&directory](const std::string& name) {
+    return common::fromPath((common::toPath(directory) / common::toPath(name)).make_preferred());
+  };
+  const FolderSyncBatch batch;
+  for (const auto& [name, content] : project->whole) {
+    if (auto written = writeFileAtomic(pathOf(name), content); !written) return written;
+  }
+  for (const resources::streamedFile& file : project->streamed) {
+    if (auto written = writeFileAtomicFrom(pathOf(file.name), file.write); !written) return written;
+  }
+  return {};
+}
+
+}  // namespace
+
 common::Status extractResourceDirectory(const std::string& format, common::ByteSpan data,
                                         const std::string& directory) {
+  if (format == "fce") return extractModelDirectory(data, directory);
   // The files' unchanged parts are written straight from data.
   const auto projectFiles = resources::ExtractPieces(format, common::SharedBytes::borrow(data));
   if (!projectFiles) return std::unexpected(projectFiles.error());
