@@ -53,6 +53,17 @@ fs::path extracted(const TempDir& dir, const std::string& model) {
   return dir.path() / "car.fce.d";
 }
 
+// Extracts the model, replaces from with to in its manifest and packs the
+// project into out.fce.
+RunResult packedWithManifestEdit(const TempDir& dir, const std::string& model,
+                                 const std::string& from, const std::string& to) {
+  const fs::path project = extracted(dir, model);
+  std::string manifest = readText(project / ".zelkresource.json");
+  replaceOnce(manifest, from, to);
+  writeText(project / ".zelkresource.json", manifest);
+  return trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+}
+
 TEST(ModelPack, UnchangedProjectsPackToTheSameBytes) {
   for (const bool shared : {true, false}) {
     TempDir dir;
@@ -107,11 +118,8 @@ TEST(ModelPack, AMovedVertexChangesOnlyItsOwnEntries) {
 TEST(ModelPack, ARenamedPartChangesOnlyItsNameField) {
   TempDir dir;
   Model m = tidyModel();
-  const fs::path project = extracted(dir, fceModel(m));
-  std::string manifest = readText(project / ".zelkresource.json");
-  replaceOnce(manifest, "\"name\": \":HB\"", "\"name\": \":HX\"");
-  writeText(project / ".zelkresource.json", manifest);
-  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  const RunResult result =
+      packedWithManifestEdit(dir, fceModel(m), "\"name\": \":HB\"", "\"name\": \":HX\"");
   ASSERT_EQ(result.status, 0) << result.err;
   m.parts[0].name = ":HX";
   const std::string packed = readText(dir.path() / "out.fce");
@@ -256,11 +264,8 @@ TEST(ModelPack, UndamagedTablesOverlappingOthersMoveToTheEnd) {
   put(donor, 0x2C, donor.substr(0x34, 4));
   put(donor, 0x30, donor.substr(0x38, 4));
   TempDir dir;
-  const fs::path project = extracted(dir, donor);
-  std::string manifest = readText(project / ".zelkresource.json");
-  replaceOnce(manifest, "\"name\": \":HB\"", "\"name\": \":HX\"");
-  writeText(project / ".zelkresource.json", manifest);
-  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  const RunResult result =
+      packedWithManifestEdit(dir, donor, "\"name\": \":HB\"", "\"name\": \":HX\"");
   ASSERT_EQ(result.status, 0) << result.err;
 
   // Nothing moved, so every entry keeps the bytes of the damaged entry it lay on.
@@ -284,11 +289,8 @@ TEST(ModelPack, AManifestKeyMatchesItsMemberUnderUnicodeCaseFolding) {
   // The long s folds to "s": the key names the texture page count.
   TempDir dir;
   Model m = tidyModel();
-  const fs::path project = extracted(dir, fceModel(m));
-  std::string manifest = readText(project / ".zelkresource.json");
-  replaceOnce(manifest, "\"texture_pages\": 4", "\"texture_page\u017f\": 9");
-  writeText(project / ".zelkresource.json", manifest);
-  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
+  const RunResult result =
+      packedWithManifestEdit(dir, fceModel(m), "\"texture_pages\": 4", "\"texture_page\u017f\": 9");
   ASSERT_EQ(result.status, 0) << result.err;
   m.texturePages = 9;
   const std::string packed = readText(dir.path() / "out.fce");
