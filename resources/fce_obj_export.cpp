@@ -250,7 +250,8 @@ std::string objFloat(float value) {
 common::Status exportFCEOBJ(common::ByteSpan data, bool damaged, const pieceSink& sink) {
   const std::vector<fcePart> parts = fceParts(data);
   const Tables tables = tablesOf(data, damaged);
-  ObjText text(sink, kOBJChunkSize);
+  // A small model's text fits a buffer of its own longest size.
+  ObjText text(sink, std::min(kOBJChunkSize, longestText(parts)));
   text.append("# ZELK FCE4: keep object and material names. Y up, -Z forward.\nmtllib model.mtl\n");
   std::uint64_t vertexBase = 1;
   std::uint64_t coordinate = 1;
