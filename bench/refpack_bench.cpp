@@ -1,11 +1,23 @@
 // RefPack decoding of the largest output the header holds (16 MiB less one
-// byte): streams of long back-references, of literal runs as encodeRefPack
-// writes them, and of short references as in compressed textures; beside a
-// plain copy of as many bytes. Throughput counts decoded bytes.
+// byte): streams of long back-references, of literal runs (as encodeRefPack
+// writes incompressible bytes), and of short
+// references as in compressed textures; beside a plain copy of as many bytes.
+// Throughput counts decoded bytes.
+//
+// RefPack encoding of texture-like data of the sizes of the game's compressed
+// containers (about 1 MB): gradients, flat areas, noise, indexed images,
+// 16-bit and 32-bit pixels, and a container of all of them. Each reports the
+// compressed size and its ratio to the input beside zlib's level 9 (gzip -9)
+// of the same bytes; throughput counts input bytes.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "common/byte_writer.hpp"
 #include "resources/refpack.hpp"
@@ -137,6 +149,185 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kOutputSize));
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+// Texture-like images of 512 × 512 pixels (and the container of them).
+constexpr int kSide = 512;
+
+// A smooth field of values 0 to 255: random corners of a 16-pixel lattice,
+// blended, as the shading of a painted surface.
+std::vector<double> smoothField(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  constexpr int kCell = 16;
+  constexpr int kCorners = kSide / kCell + 1;
+  std::vector<double> corners(kCorners * kCorners);
+  for (double& corner : corners) corner = random() % 256;
+  std::vector<double> field(kSide * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const int cx = x / kCell;
+      const int cy = y / kCell;
+      const double fx = (x % kCell) / double{kCell};
+      const double fy = (y % kCell) / double{kCell};
+      const double top =
+          corners[cy * kCorners + cx] * (1 - fx) + corners[cy * kCorners + cx + 1] * fx;
+      const double bottom =
+          corners[(cy + 1) * kCorners + cx] * (1 - fx) + corners[(cy + 1) * kCorners + cx + 1] * fx;
+      field[y * kSide + x] = top * (1 - fy) + bottom * fy;
+    }
+  }
+  return field;
+}
+
+std::uint8_t channel(double value) {
+  return static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
+}
+
+// Smooth gradients in 32-bit pixels (B, G, R, A) with a light grain.
+ByteVector gradient32() {
+  std::mt19937 random(11);
+  const auto field = smoothField(12);
+  ByteVector pixels;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const double grain = static_cast<double>(random() % 3) - 1;
+    const double x = i % kSide;
+    pixels.push_back(channel(field[i] + grain));
+    pixels.push_back(channel(x / 2 + grain));
+    pixels.push_back(channel((field[i] + x / 2) / 2));
+    pixels.push_back(0xFF);
+  }
+  return pixels;
+}
+
+// Flat areas in 32-bit pixels: rectangles of one colour each, overlapping.
+ByteVector flat32() {
+  std::mt19937 random(13);
+  std::vector<std::uint32_t> image(kSide * kSide, 0xFF202020);
+  for (int shape = 0; shape < 60; ++shape) {
+    const int x0 = static_cast<int>(random() % kSide);
+    const int y0 = static_cast<int>(random() % kSide);
+    const int w = static_cast<int>(random() % 160 + 8);
+    const int h = static_cast<int>(random() % 160 + 8);
+    const std::uint32_t colour = 0xFF000000 | (random() & 0xFFFFFF);
+    for (int y = y0; y < std::min(kSide, y0 + h); ++y) {
+      for (int x = x0; x < std::min(kSide, x0 + w); ++x) image[y * kSide + x] = colour;
+    }
+  }
+  ByteVector pixels(image.size() * 4);
+  std::memcpy(pixels.data(), image.data(), pixels.size());
+  return pixels;
+}
+
+// Smooth shading in 16-bit 5-6-5 pixels, dithered as converted art is.
+ByteVector shaded16() {
+  std::mt19937 random(17);
+  const auto field = smoothField(18);
+  const auto other = smoothField(19);
+  ByteVector pixels;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const double dither = static_cast<double>(random() % 8);
+    const auto r = static_cast<std::uint32_t>(channel(field[i] + dither)) >> 3;
+    const auto g = static_cast<std::uint32_t>(channel(other[i] + dither / 2)) >> 2;
+    const auto b = static_cast<std::uint32_t>(channel((field[i] + other[i]) / 2 + dither)) >> 3;
+    const std::uint32_t pixel = (r << 11) | (g << 5) | b;
+    pixels.push_back(static_cast<std::uint8_t>(pixel));
+    pixels.push_back(static_cast<std::uint8_t>(pixel >> 8));
+  }
+  return pixels;
+}
+
+// An 8-bit indexed image: areas of a few indices, shading bands and specks.
+ByteVector indexed8() {
+  std::mt19937 random(23);
+  const auto field = smoothField(24);
+  ByteVector pixels;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    auto index = static_cast<std::uint8_t>(static_cast<int>(field[i]) / 16 * 16);
+    if (random() % 10 == 0) index = static_cast<std::uint8_t>(index + random() % 4);
+    pixels.push_back(index);
+  }
+  return pixels;
+}
+
+ByteVector noise() {
+  std::mt19937 random(29);
+  ByteVector pixels(kSide * kSide);
+  for (auto& byte : pixels) byte = static_cast<std::uint8_t>(random());
+  return pixels;
+}
+
+// A container as the game's cars carry them: a header, then a flat, a
+// gradient, a 16-bit and an indexed image with its palette, and noise
+// (a photographed detail); about 1 MB, the size of the game's containers.
+ByteVector container() {
+  ByteVector out = {'S', 'H', 'P', 'I', 0, 0, 0, 0, 5, 0, 0, 0, 'G', 'I', 'M', 'X'};
+  const auto half = [](ByteVector image) {
+    image.resize(image.size() / 4);
+    return image;
+  };
+  for (const ByteVector& part :
+       {half(flat32()), half(gradient32()), half(shaded16()), indexed8(), half(noise())}) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+std::size_t zlibLevel9Size(const ByteVector& data) {
+  uLongf size = compressBound(data.size());
+  ByteVector packed(size);
+  if (compress2(packed.data(), &size, data.data(), data.size(), 9) != Z_OK) return 0;
+  return size;
+}
+
+void encode(benchmark::State& state, const ByteVector& data) {
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto encoded = resources::encodeRefPack(data);
+    if (!encoded) {
+      state.SkipWithError("the data does not encode");
+      break;
+    }
+    size = encoded->size();
+    benchmark::DoNotOptimize(encoded->data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+  const auto input = static_cast<double>(data.size());
+  const auto gzip = static_cast<double>(zlibLevel9Size(data));
+  state.counters["input"] = input;
+  state.counters["refpack"] = static_cast<double>(size);
+  state.counters["gzip9"] = gzip;
+  state.counters["ratio"] = static_cast<double>(size) / input;
+  state.counters["gzip9_ratio"] = gzip / input;
+}
+
+void BM_EncodeGradient32(benchmark::State& state) {
+  encode(state, gradient32());
+}
+BENCHMARK(BM_EncodeGradient32)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeFlat32(benchmark::State& state) {
+  encode(state, flat32());
+}
+BENCHMARK(BM_EncodeFlat32)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeShaded16(benchmark::State& state) {
+  encode(state, shaded16());
+}
+BENCHMARK(BM_EncodeShaded16)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeIndexed8(benchmark::State& state) {
+  encode(state, indexed8());
+}
+BENCHMARK(BM_EncodeIndexed8)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeNoise(benchmark::State& state) {
+  encode(state, noise());
+}
+BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeContainer(benchmark::State& state) {
+  encode(state, container());
+}
+BENCHMARK(BM_EncodeContainer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,8 +13,6 @@ namespace {
 using common::ByteSpan;
 using common::ByteVector;
 
-constexpr std::size_t kMaxLength = (std::size_t{1} << 24) - 1;
-constexpr std::size_t kMaxRun = 112;
 // No stream makes more than 257 output bytes per byte of commands: a
 // four-byte command copies at most 1028 bytes.
 constexpr std::size_t kMaxGrowth = 257;
@@ -139,27 +137,6 @@ common::Result<ByteVector> decodeRefPack(ByteSpan data) {
     if (auto checked = decodeCommands<Pass::check>(commands, *length); !checked) return checked;
   }
   return decodeCommands<Pass::decode>(commands, *length);
-}
-
-common::Result<ByteVector> encodeRefPack(ByteSpan data) {
-  if (data.size() > kMaxLength) {
-    return common::fail("RefPack output exceeds its 24-bit length capacity");
-  }
-  const std::size_t runs = data.size() / kMaxRun + (data.size() % kMaxRun >= 4 ? 1 : 0);
-  common::ByteWriter out(data.size() + 6 + runs);
-  out.u8(0x10);
-  out.u8(0xFB);
-  out.u24be(static_cast<std::uint32_t>(data.size()));
-  ByteSpan rest = data;
-  while (rest.size() >= 4) {
-    const std::size_t run = std::min(rest.size() & ~std::size_t{3}, kMaxRun);
-    out.u8(static_cast<std::uint8_t>(0xDF + run / 4));
-    out.bytes(rest.first(run));
-    rest = rest.subspan(run);
-  }
-  out.u8(static_cast<std::uint8_t>(0xFC + rest.size()));
-  out.bytes(rest);
-  return out.take();
 }
 
 }  // namespace resources

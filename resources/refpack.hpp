@@ -13,10 +13,13 @@ namespace resources {
 // grows beyond that length, whatever the commands claim.
 common::Result<common::ByteVector> decodeRefPack(common::ByteSpan data);
 
-// A stream of literal runs only, which decodeRefPack turns back into data: the
-// header, one command byte before each run of up to 112 bytes, and the stop
-// command with the last 0 to 3 bytes. Inputs of 2^24 bytes or more do not fit
-// the header's length field.
+// A stream that decodeRefPack turns back into data, with the header 0x10 0xFB
+// and the length: the cheapest copies and literal runs the encoder finds.
+// Inputs of 2^24 bytes or more do not fit the header's length field.
 common::Result<common::ByteVector> encodeRefPack(common::ByteSpan data);
+
+// The longest stream encodeRefPack writes for length input bytes, that of
+// literal runs alone: length + 6 + one command byte per 112 bytes.
+std::size_t refPackBound(std::size_t length);
 
 }  // namespace resources

@@ -1,6 +1,7 @@
 // RefPack streams: every command form at the limits of its fields, copies that
 // overlap their own output, hostile streams (cut, lying about their length,
-// reaching outside the output), and encode-decode round trips.
+// reaching outside the output), the commands the encoder chooses, and
+// encode-decode round trips at the limits of the copy forms.
 
 #include <gtest/gtest.h>
 
@@ -340,7 +341,7 @@ TEST(RefPackDecode, EveryCutAndDamagedStreamIsDecodedOrRefusedCleanly) {
   }
 }
 
-TEST(RefPackEncode, WritesLiteralRunsAndTheStop) {
+TEST(RefPackEncode, WritesLiteralRunsAndTheStopWhereNothingRepeats) {
   const std::string five = "01234";
   EXPECT_EQ(encode(""), hex("10 FB 00 00 00 FC"));
   EXPECT_EQ(encode(five), hex("10 FB 00 00 05 E0") + "0123" + hex("FD") + "4");
@@ -390,9 +391,12 @@ TEST(RefPackEncode, RoundTripsDataOfEveryShape) {
       const auto encoded = encode(data);
       ASSERT_TRUE(encoded) << encoded.error().message;
       const std::size_t runs = size / 112 + (size % 112 >= 4 ? 1 : 0);
-      EXPECT_EQ(encoded->size(), size + 6 + runs);
-      EXPECT_EQ(static_cast<std::uint8_t>((*encoded)[encoded->size() - size % 4 - 1]),
-                0xFC + size % 4);
+      EXPECT_EQ(resources::refPackBound(size), size + 6 + runs);
+      EXPECT_LE(encoded->size(), resources::refPackBound(size));
+      // Random bytes hold no repeat worth more than a byte or two.
+      if (shape.name == "random") {
+        EXPECT_GE(encoded->size() + 8, resources::refPackBound(size));
+      }
       const auto decoded = decode(*encoded);
       ASSERT_TRUE(decoded) << decoded.error().message;
       EXPECT_TRUE(*decoded == data);
@@ -414,6 +418,112 @@ TEST(RefPackEncode, HoldsUpToTheLargest24BitLength) {
   const auto tooLong = encode(data);
   ASSERT_FALSE(tooLong);
   EXPECT_EQ(tooLong.error().message, "RefPack output exceeds its 24-bit length capacity");
+}
+
+TEST(RefPackEncode, ChoosesTheSmallestCommandForEachCopy) {
+  // Twenty bytes that hold no repeat of their own.
+  const std::string twenty = "0123456789abcdefghij";
+  struct Case {
+    std::string description;
+    std::string data;
+    std::string stream;
+  };
+  const std::vector<Case> cases = {
+      {"one literal, then ten copies of it in the two-byte form", std::string(11, 'a'),
+       hex("10 FB 00 00 0B 1D 00 61 FC")},
+      {"four bytes from two back in the two-byte form, carrying two literals", "ababab",
+       hex("10 FB 00 00 06 06 01") + "ab" + hex("FC")},
+      {"a copy of 20 in the three-byte form", twenty + twenty,
+       hex("10 FB 00 00 28 E4") + twenty + hex("90 00 13 FC")},
+      {"a copy of 100 in the four-byte form", twenty + twenty + twenty + twenty + twenty + twenty,
+       hex("10 FB 00 00 78 E4") + twenty + hex("C0 00 13 5F FC")},
+      {"literals behind the last copy go with the stop", twenty + twenty + "xyz",
+       hex("10 FB 00 00 2B E4") + twenty + hex("90 00 13 FF") + "xyz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const auto encoded = encode(c.data);
+    ASSERT_TRUE(encoded) << encoded.error().message;
+    EXPECT_EQ(*encoded, c.stream);
+    const auto decoded = decode(*encoded);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(*decoded, c.data);
+  }
+}
+
+// Random bytes in which a block of them comes back from distance behind, and
+// a last run of random bytes: a copy of the block saves at least what it
+// covers less its command, and no other copy is possible.
+std::string repeatAt(std::size_t block, std::size_t distance, std::uint32_t seed) {
+  std::string data = randomBytes(distance, seed);
+  return data + data.substr(0, block) + randomBytes(50, seed + 1);
+}
+
+TEST(RefPackEncode, RoundTripsAtTheLimitsOfTheCopyForms) {
+  struct Case {
+    std::string description;
+    std::string data;
+    std::size_t most;  // the stream's largest size
+  };
+  const std::size_t literalsOnly = resources::refPackBound(131072 + 1000 + 50);
+  const std::vector<Case> cases = {
+      {"empty", "", 6},
+      {"one byte", "x", 7},
+      {"two bytes", "xy", 8},
+      {"three bytes", "xyz", 9},
+      {"three equal bytes", "aaa", 9},
+      {"four equal bytes", "aaaa", 9},
+      // About four bytes per copy of 1028.
+      {"a long run of one byte", std::string(1'000'000, '\xAA'), 4000 + 8},
+      {"runs of every length up to 1100",
+       [] {
+         std::string runs;
+         for (std::size_t n = 1; n <= 1100; ++n) runs += std::string(n, static_cast<char>(n));
+         return runs;
+       }(),
+       1100 * 7},
+      {"the longest copy, 1028 bytes", randomBytes(1028, 7) + randomBytes(1028, 7),
+       resources::refPackBound(1028) + 4},
+      {"a block back at the farthest distance, 131072", repeatAt(1000, 131072, 8),
+       literalsOnly - 900},
+      {"a block back one byte beyond the farthest distance", repeatAt(1000, 131073, 9), 0},
+      {"a block back at distance 16384, the three-byte form", repeatAt(60, 16384, 10), 0},
+      {"a block back at distance 16385, four bytes needed", repeatAt(60, 16385, 11), 0},
+      {"a block back at distance 1024, the two-byte form", repeatAt(9, 1024, 12), 0},
+      {"literal runs around 112 between repeats",
+       [] {
+         std::string data;
+         for (std::size_t gap : {108u, 111u, 112u, 113u, 115u, 116u, 224u, 227u}) {
+           data += randomBytes(gap, static_cast<std::uint32_t>(gap)) + "REPEATED" + "REPEATED";
+         }
+         return data;
+       }(),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const auto encoded = encode(c.data);
+    ASSERT_TRUE(encoded) << encoded.error().message;
+    EXPECT_LE(encoded->size(), resources::refPackBound(c.data.size()));
+    if (c.most != 0) {
+      EXPECT_LE(encoded->size(), c.most);
+    }
+    const auto decoded = decode(*encoded);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_TRUE(*decoded == c.data);
+  }
+}
+
+TEST(RefPackEncode, ReachesBackAsFarAsTheFormsAllowAndNoFarther) {
+  // A block of 1000 bytes that comes back from 131072 bytes behind is one
+  // copy; from 131073 bytes behind it stays literal.
+  const std::size_t literals = 131072 + 1000 + 50;
+  const auto reached = encode(repeatAt(1000, 131072, 13));
+  ASSERT_TRUE(reached);
+  EXPECT_LT(reached->size(), resources::refPackBound(literals) - 900);
+  const auto beyond = encode(repeatAt(1000, 131073, 14));
+  ASSERT_TRUE(beyond);
+  EXPECT_GT(beyond->size(), resources::refPackBound(literals + 1) - 100);
 }
 
 }  // namespace
