@@ -2,7 +2,9 @@
 // model of 64 parts and 1,000,000 vertices generated in memory (whole, and in
 // pieces as fce extract writes it), and fce extract of that model as a whole
 // process beside one plain write of as many bytes as the extraction writes,
-// without and with flushing them to the disk.
+// without and with flushing them to the disk; and fce create of an OBJ file of
+// 10,000,000 vertices as a whole process, with its time and peak memory, beside
+// a plain copy of the created model.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -207,6 +209,95 @@ BENCHMARK(BM_PlainWrite)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// An OBJ file as a 3D editor writes a large mesh: kCreateVertices vertices in
+// eight objects, every three of them one triangle with texture coordinates of
+// its own corners, normals left to be generated.
+constexpr std::size_t kCreateVertices = 10'000'002;
+constexpr std::size_t kCreateObjects = 8;
+
+std::string largeOBJ() {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> hundredths(-250, 250);
+  std::string text = "mtllib big.mtl\nvt 0 0\nvt 1 0\nvt 0 1\n";
+  text.reserve(kCreateVertices * 30);
+  const std::size_t perObject = kCreateVertices / 3 / kCreateObjects * 3;
+  for (std::size_t v = 0; v < kCreateVertices; v += 3) {
+    if (v % perObject == 0 && v / perObject < kCreateObjects) {
+      text += "o part" + std::to_string(v / perObject) + "\nusemtl fce_t00000000_f00000105\n";
+    }
+    for (std::size_t corner = 0; corner < 3; ++corner) {
+      text += "v";
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        const int h = hundredths(random);
+        text += ' ';
+        text += std::to_string(h / 100);
+        if (h % 100 != 0) text += "." + std::to_string(std::abs(h % 100));
+      }
+      text += '\n';
+    }
+    text += "f " + std::to_string(v + 1) + "/1 " + std::to_string(v + 2) + "/2 " +
+            std::to_string(v + 3) + "/3\n";
+  }
+  return text;
+}
+
+struct Created {
+  std::string dir;
+  std::size_t objBytes = 0;
+  std::size_t modelBytes = 0;
+};
+
+const Created& created() {
+  static const Created result = [] {
+    Created c;
+    c.dir = bench::scratchFolder("create");
+    const std::string text = largeOBJ();
+    c.objBytes = text.size();
+    bench::writeBytes(c.dir + "/big.obj", common::asBytes(text));
+    if (bench::runTrakkerQuietly({"fce", "create", c.dir + "/big.obj", "-o", c.dir + "/big.fce"}) !=
+        0) {
+      throw std::runtime_error("fce create failed");
+    }
+    c.modelBytes = fs::file_size(c.dir + "/big.fce");
+    return c;
+  }();
+  return result;
+}
+
+// Time and peak resident memory of fce create; the counters give the peak
+// against the sizes of the input and the model it writes.
+void BM_FceCreate(benchmark::State& state) {
+  const Created& c = created();
+  long peakKiB = 0;
+  for (auto _ : state) {
+    if (bench::runTrakkerQuietly({"fce", "create", c.dir + "/big.obj", "-o", c.dir + "/again.fce"},
+                                 &peakKiB) != 0) {
+      state.SkipWithError("fce create failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.objBytes));
+  const double peak = static_cast<double>(peakKiB) * 1024;
+  state.counters["obj_MB"] = static_cast<double>(c.objBytes) / 1e6;
+  state.counters["fce_MB"] = static_cast<double>(c.modelBytes) / 1e6;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["peak_per_fce"] = peak / static_cast<double>(c.modelBytes);
+}
+BENCHMARK(BM_FceCreate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A plain copy of the created model, the least a process writing it costs.
+void BM_CopyCreatedModel(benchmark::State& state) {
+  const Created& c = created();
+  long peakKiB = 0;
+  for (auto _ : state) {
+    if (bench::runQuietly({"cp", c.dir + "/big.fce", c.dir + "/copy.fce"}, &peakKiB) != 0) {
+      state.SkipWithError("cp failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c.modelBytes));
+  state.counters["peak_MB"] = static_cast<double>(peakKiB) * 1024 / 1e6;
+}
+BENCHMARK(BM_CopyCreatedModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -116,6 +116,9 @@ struct objDocument {
 
   // The object's faces as a mesh with positions relative to origin.
   fceMesh mesh(const objObject& object, fceVec origin) const;
+  // The centre of the bounding box of the object's mesh positions, without
+  // making the mesh.
+  fceVec boxCentre(const objObject& object) const;
   // One mesh per part, in the order of parts; every object must be one part's.
   common::Result<std::vector<fceMesh>> meshes(const std::vector<fcePart>& parts) const;
 };

@@ -366,9 +366,9 @@ TEST(ModelCreate, BuildsAModelThatExtracts) {
             "o HB\nv 0 0 0\nv 2 0 0\nv 0 4 2\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
   const RunResult created = trakker(dir, {"fce", "create", "model.obj"});
   ASSERT_EQ(created.status, 0) << created.err;
-  EXPECT_EQ(created.out, "created model.fce from model.obj (8664 bytes)\n");
+  EXPECT_EQ(created.out, "created model.fce from model.obj (8736 bytes)\n");
   const std::string model = readText(dir.path() / "model.fce");
-  ASSERT_EQ(model.size(), 0x2038u + 348 + 68);
+  ASSERT_EQ(model.size(), 0x2038u + 420 + 68);
   EXPECT_EQ(model.substr(0xE28, 4), std::string(":HB\0", 4));
   EXPECT_EQ(model.substr(0x120, 12), vec({1, 2, 1}));
   EXPECT_EQ(model.substr(0x4C, 12), vec({2, 4, 2}));

@@ -152,4 +152,65 @@ TEST(ModelCommands, CarValidationChecksTheModels) {
             "car: 3 resources checked, valid=false\n");
 }
 
+// Two objects, one with normals of its own and two vertices met with two of
+// them (so each becomes two model vertices), one with generated normals and a
+// second material.
+const std::string kCreatedOBJ =
+    "o HB\nv 0 0 0\nv 2 0 0\nv 0 4 2\nv 2 4 2\nvt 0 0\nvt 1 0\nvt 0 1\n"
+    "vn 0 1 0\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\nf 2/2/2 4/3/2 3/1/2\n"
+    "o Wheel\nusemtl fce_t00000002_f00000105\nv 5 5 5\nv 6 5 5\nv 5 6 5\n"
+    "f 5/1 6/2 7/3\n";
+
+TEST(ModelCreate, LaysItsTablesOutAsTheGamesModels) {
+  // Offset word, bytes per element and whether per triangle, in file order.
+  struct Table {
+    std::size_t field;
+    std::size_t stride;
+    bool triangles;
+  };
+  const std::vector<Table> order = {
+      {0x14, 12, false}, {0x18, 12, false}, {0x1C, 56, true},  {0x20, 32, false}, {0x24, 12, false},
+      {0x28, 12, false}, {0x2C, 12, false}, {0x30, 12, false}, {0x34, 12, false}, {0x38, 12, false},
+      {0x3C, 4, false},  {0x40, 4, false},  {0x44, 4, false},  {0x48, 12, true},
+  };
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "with a damaged state" : "undamaged only");
+    TempDir dir;
+    writeText(dir.path() / "model.obj", kCreatedOBJ);
+    std::string dented = kCreatedOBJ;
+    dented.replace(dented.find("v 2 4 2"), 7, "v 2 3 2");
+    writeText(dir.path() / "dented.obj", dented);
+    std::vector<std::string> create = {"fce", "create", "model.obj"};
+    if (damaged) create.insert(create.end(), {"--damaged", "dented.obj"});
+    const RunResult created = trakker(dir, create);
+    ASSERT_EQ(created.status, 0) << created.err;
+    const std::string model = readText(dir.path() / "model.fce");
+
+    const std::uint32_t vertices = u32At(model, 0x0C);
+    const std::uint32_t triangles = u32At(model, 0x08);
+    ASSERT_EQ(vertices, 9u);  // HB's vertices 2 and 3 twice each, and 3 of the wheel
+    ASSERT_EQ(triangles, 3u);
+    std::size_t expected = 0;
+    for (const Table& table : order) {
+      SCOPED_TRACE(table.field);
+      EXPECT_EQ(u32At(model, table.field), expected);
+      expected += table.stride * (table.triangles ? triangles : vertices);
+    }
+    EXPECT_EQ(model.size(), 0x2038 + expected);
+    EXPECT_EQ(model.size(), 0x2038u + 140 * vertices + 68 * triangles);
+    const auto table = [&](std::size_t field) {
+      return model.substr(0x2038 + u32At(model, field), 12 * vertices);
+    };
+    EXPECT_TRUE(table(0x2C) == table(0x14));
+    EXPECT_TRUE(table(0x30) == table(0x18));
+    EXPECT_EQ(table(0x34) == table(0x14), !damaged);
+
+    // Taken apart and put together again, unchanged.
+    ASSERT_EQ(trakker(dir, {"fce", "extract", "model.fce"}).status, 0);
+    const RunResult packed = trakker(dir, {"fce", "pack", "model.fce.d", "-o", "again.fce"});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_TRUE(readText(dir.path() / "again.fce") == model);
+  }
+}
+
 }  // namespace

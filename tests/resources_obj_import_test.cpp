@@ -196,6 +196,38 @@ TEST(ObjImport, AVertexWithTwoNormalsBecomesTwoMeshVertices) {
   EXPECT_EQ(mesh.triangles[1].Vertices, (std::array<std::uint32_t, 3>{4, 2, 1}));
 }
 
+TEST(ObjImport, AVertexKeepsOneCopyPerNormal) {
+  // Vertex 1 comes with (0, 1, 0), then (1, 0, 0), then both again and with
+  // (-0, 1, 0), which is the first normal: one copy, made once.
+  const auto document = parsed(kTriangle +
+                               "vn 1 0 0\n"
+                               "vn -0 1 0\n"
+                               "f 1/1/1 2/2/1 3/3/1\n"
+                               "f 1/1/2 2/2/3 3/3/2\n"
+                               "f 1/1/2 1/1/1 1/1/3\n");
+  ASSERT_TRUE(document) << document.error().message;
+  const fceMesh mesh = document->mesh(document->objects[0], {});
+  // Three used vertices, the loose fourth one, then the copies of 1 and 3.
+  ASSERT_EQ(mesh.vertices.size(), 6u);
+  EXPECT_EQ(mesh.vertices[5], mesh.vertices[2]);
+  EXPECT_EQ(mesh.normals[4], (fceVec{1, 0, 0}));
+  EXPECT_EQ(mesh.normals[5], (fceVec{1, 0, 0}));
+  EXPECT_EQ(mesh.triangles[1].Vertices, (std::array<std::uint32_t, 3>{4, 1, 5}));
+  EXPECT_EQ(mesh.triangles[2].Vertices, (std::array<std::uint32_t, 3>{4, 0, 0}));
+}
+
+TEST(ObjImport, BoxCentreCoversTheVerticesAMeshHolds) {
+  // WHL uses two vertices of HB and one of its own, and keeps its loose one;
+  // HB's loose vertex (9, 9, 9) is not WHL's.
+  const auto document =
+      parsed(kTriangle + "f 1/1 2/2 3/3\no WHL\nv -0 -0 5\nv 1 1 1\nf 6/1 3/2 2/3\n");
+  ASSERT_TRUE(document) << document.error().message;
+  EXPECT_EQ(document->boxCentre(document->objects[0]), (fceVec{4.5f, 4.5f, 4.5f}));
+  EXPECT_EQ(document->boxCentre(document->objects[1]), (fceVec{1, 2, 2.5f}));
+  const fceMesh mesh = document->mesh(document->objects[1], {});
+  EXPECT_EQ(mesh.vertices.size(), 4u);
+}
+
 TEST(ObjImport, ObjectsSharingAVertexEachGetTheirOwnCopy) {
   const auto document = parsed(kTriangle + "f 1/1 2/2 3/3\no WHL\nf 3/3 2/2 1/1\n");
   ASSERT_TRUE(document) << document.error().message;

@@ -72,6 +72,15 @@ inline std::string f32(float value) {
   return le32(std::bit_cast<std::uint32_t>(value));
 }
 
+// The little-endian u32 at offset of the bytes.
+inline std::uint32_t u32At(const std::string& data, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= std::uint32_t{static_cast<unsigned char>(data[offset + i])} << (8 * i);
+  }
+  return value;
+}
+
 inline std::string vec(const ModelVec& v) {
   return f32(v.x) + f32(v.y) + f32(v.z);
 }
