@@ -1,10 +1,12 @@
 // FSH images: the input is split into an image section (a 16-byte header and
-// a footer of the length that the next byte gives) and a payload, which is
-// exported as an image block and imported as a TGA file. Neither crashes on
+// a footer whose length the low seven bits of the next byte give; with its top
+// bit set, those bytes are a shared palette behind the header instead) and a
+// payload, which is exported as an image block and imported as a TGA file. Neither crashes on
 // any bytes; an exported image imports back to the block it came from; an
 // imported image has the header's format and the TGA's size.
 #include <algorithm>
 
+#include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/fsh.hpp"
@@ -13,12 +15,17 @@
 
 namespace {
 
+std::size_t pixelCount(const resources::section& s) {
+  common::ByteReader header(s.Header);
+  (void)header.skip(4);
+  const std::size_t width = *header.u16le();
+  return width * *header.u16le();
+}
+
 // The block that export read: the header, the pixels of the block, the footer.
 common::ByteVector blockOf(const resources::section& s, common::ByteSpan block) {
-  const std::size_t pixelBytes = std::size_t{common::readLittleEndian16(s.Header, 4)} *
-                                 common::readLittleEndian16(s.Header, 6) *
-                                 resources::fshStride(s.Header[0]);
-  common::ByteVector expected(s.Header);
+  const std::size_t pixelBytes = pixelCount(s) * resources::fshStride(s.Header[0]);
+  common::ByteVector expected(s.Header.begin(), s.Header.begin() + 16);
   expected.insert(expected.end(), block.begin() + 16,
                   block.begin() + static_cast<std::ptrdiff_t>(16 + pixelBytes));
   expected.insert(expected.end(), s.Footer.begin(), s.Footer.end());
@@ -29,9 +36,8 @@ bool indicesInPalette(const resources::section& s, common::ByteSpan block) {
   if (s.Header[0] != resources::kFSHIndexed) return true;
   const auto palette = resources::fshPalette(s);
   if (!palette) return false;
-  const std::size_t count = palette->entries.size() / palette->entrySize;
-  const std::size_t pixels = std::size_t{common::readLittleEndian16(s.Header, 4)} *
-                             common::readLittleEndian16(s.Header, 6);
+  const std::size_t count = palette->count();
+  const std::size_t pixels = pixelCount(s);
   return std::all_of(block.begin() + 16, block.begin() + static_cast<std::ptrdiff_t>(16 + pixels),
                      [count](std::uint8_t index) { return index < count; });
 }
@@ -59,9 +65,12 @@ void checkImport(const resources::section& s, common::ByteSpan file) {
                                             static_cast<std::size_t>(image->Height) * stride +
                                         s.Footer.size(),
                 "an imported block holds the header, the TGA's pixels and the footer");
-  fuzz::require(imported->at(0) == s.Header[0] &&
-                    common::readLittleEndian16(*imported, 4) == image->Width &&
-                    common::readLittleEndian16(*imported, 6) == image->Height,
+  common::ByteReader block(*imported);
+  const auto code = block.u8();
+  (void)block.skip(3);
+  const auto width = block.u16le();
+  const auto height = block.u16le();
+  fuzz::require(*code == s.Header[0] && *width == image->Width && *height == image->Height,
                 "an imported block keeps its format and takes the TGA's size");
   fuzz::require(std::equal(s.Footer.begin(), s.Footer.end(),
                            imported->end() - static_cast<std::ptrdiff_t>(s.Footer.size())) ||
@@ -76,12 +85,14 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   resources::section s;
   s.Encoding = "fsh-image";
   s.Header.assign(data, data + 16);
-  const std::size_t footer = std::min<std::size_t>(data[16], size - 17);
-  s.Footer.assign(data + 17, data + 17 + footer);
+  const std::size_t footer = std::min<std::size_t>(data[16] & 0x7F, size - 17);
+  const bool shared = (data[16] & 0x80) != 0;
+  common::ByteVector& behind = shared ? s.Header : s.Footer;
+  behind.insert(behind.end(), data + 17, data + 17 + footer);
   const common::ByteSpan payload = fuzz::bytes(data + 17 + footer, size - 17 - footer);
 
   // The payload as the whole block behind the section's header.
-  common::ByteVector block(s.Header);
+  common::ByteVector block(s.Header.begin(), s.Header.begin() + 16);
   block.insert(block.end(), payload.begin(), payload.end());
   checkExport(s, block);
   checkImport(s, payload);

@@ -1,11 +1,14 @@
 // FSH containers: parseFSH takes any bytes without a crash; what it accepts
-// has one section per distinct block inside the data and one fixup per
-// directory entry; a container that validates extracts, and its project packs
-// back to exactly its bytes, compressed or not.
+// has one section per distinct block inside the data, images and a shared
+// palette among them, and one fixup per directory entry; a container that
+// validates extracts, and its project packs back to exactly its bytes,
+// compressed or not.
 #include <algorithm>
 
+#include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
+#include "resources/fsh.hpp"
 #include "resources/project.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
@@ -13,14 +16,29 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   resources::project parsed;
   parsed.Format = "fsh";
   if (parsed.parseFSH(input)) {
-    const std::uint32_t count = common::readLittleEndian32(input, 8);
+    common::ByteReader header(input);
+    (void)header.skip(8);
+    const std::uint32_t count = *header.u32le();
     fuzz::require(parsed.Fixups.size() == count, "one fixup per directory entry");
     fuzz::require(parsed.Sections.size() <= count, "at most one section per directory entry");
     for (const resources::section& s : parsed.Sections) {
       fuzz::require(s.Offset >= 16 && s.Size >= 16 &&
                         static_cast<std::uint64_t>(s.Offset + s.Size) <= size &&
-                        s.Header.size() == 16 && s.Footer.size() < static_cast<std::size_t>(s.Size),
-                    "an image section lies inside the data and keeps its header");
+                        s.Footer.size() < static_cast<std::size_t>(s.Size),
+                    "a section lies inside the data");
+      const common::ByteSpan block =
+          input.subspan(static_cast<std::size_t>(s.Offset), static_cast<std::size_t>(s.Size));
+      if (s.Encoding == "fsh-palette") {
+        fuzz::require(std::ranges::equal(s.Header, block.first(s.Header.size())) &&
+                          s.Header.size() + s.Footer.size() == block.size(),
+                      "a shared palette keeps its header and entries");
+        continue;
+      }
+      fuzz::require(s.Encoding == "fsh-image", "every other section is an image");
+      fuzz::require(std::ranges::equal(common::ByteSpan(s.Header).first(16), block.first(16)),
+                    "an image section keeps its header");
+      fuzz::require(s.Header.size() == 16 || (s.Header[0] == 0x7B && resources::fshPalette(s)),
+                    "only an indexed image carries the shared palette");
     }
   }
 

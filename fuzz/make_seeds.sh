@@ -135,6 +135,10 @@ printf 'SHPI\206\0\0\0\4\0\0\0GIMXimg00\0\0\0pal8D\0\0\0r565n\0\0\0dupe0\0\0\0\1
 printf '\020\373\0\0\206\373SHPI\206\0\0\0\4\0\0\0GIMXimg00\0\0\0pal8D\0\0\0r565n\0\0\0dupe0\0\0\0\175\0\0\0\1\0\1\0hdrbytesBGRA\173\022\0\0\2\0\1\0hdrbytes\0\1\052xyz\2\0000123456789BGRAbgrax\0\344\0\0\2\0\1\0hdrbytes\0\370\340\007ta\376il' \
   >"$fsh/compressed"
 run fsh extract "$fsh/container" -o "$work/fsh.d"
+# An 8-bit image with a short attachment behind its pixels and the shared
+# palette "!pal" of two entries behind it.
+printf 'SHPI\122\0\0\0\2\0\0\0GIMXpal8\040\0\0\0!pal\074\0\0\0\173\024\0\0\2\0\2\0hdrbytes\0\1\1\0\174\0\0\0\1\0\2\0\044\0\0\0\2\0\1\0hdrbytesBGRbgr' \
+  >"$fsh/shared_palette"
 
 # FSH images: a 16-byte header, the footer's length and the footer, then a
 # block's pixels or a TGA file.
@@ -145,6 +149,8 @@ cat "$out/tga/true_colour" >>"$images/import565"
 printf '\173\022\0\0\2\0\1\0hdrbytes\030\052xyz\2\0000123456789BGRAbgra\0\1' >"$images/palette"
 printf '\173\022\0\0\2\0\1\0hdrbytes\030\052xyz\2\0000123456789BGRAbgra' >"$images/palette_tga"
 cat "$work/fsh.d/001_pal8.tga" >>"$images/palette_tga"
+printf '\173\0\0\0\2\0\1\0hdrbytes\226\044\0\0\0\2\0\1\0hdrbytesBGRbgr' >"$images/shared_tga"
+cat "$work/fsh.d/001_pal8.tga" >>"$images/shared_tga"
 
 # ART textures of a 2x1 and a 1x1 image, and their PNG files from trakker.
 printf '\2\0\0\0\1\0\0\0BGRAbgr\0\1\0\0\0\1\0\0\0wxyz' >"$out/art_parse/two"

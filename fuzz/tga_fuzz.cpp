@@ -1,11 +1,13 @@
 // TGA images: decodeTGA and validateCarTGA take any bytes without a crash; an
 // image that decodes has the shape its type promises and comes back unchanged
-// through encodeTGA and decodeTGA; the car texture check agrees with the decoder.
+// through encodeTGA and decodeTGA; the car texture check agrees with the decoder;
+// only an image beyond the working buffer is refused for its size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/tga.hpp"
@@ -32,6 +34,22 @@ bool wellFormed(const resources::tgaImage& image) {
   return true;
 }
 
+// A refusal for size names the size: only an image whose pixels would pass the
+// working buffer is refused so, and one that is only short is called truncated.
+void checkSizeRefusal(common::ByteSpan bytes, const common::Error& error) {
+  if (error.message != "TGA pixels exceed the 512 MiB working-buffer limit") return;
+  common::ByteReader header(bytes);
+  (void)header.skip(2);
+  const auto type = header.u8();
+  (void)header.skip(9);
+  const auto width = header.u16le();
+  const auto height = header.u16le();
+  require(type && width && height, "a size refusal has a header");
+  const std::uint64_t perPixel = (*type == 1 || *type == 9) ? 1 : 4;
+  require(std::uint64_t{*width} * *height * perPixel > resources::kMaxTGAPixelBytes,
+          "only pixels beyond the working buffer are refused for their size");
+}
+
 }  // namespace
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
@@ -48,7 +66,10 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (anySize && size <= resources::kMaxTGAPixelBytes) {
     require(image.has_value(), "a texture that passes the car check decodes");
   }
-  if (!image) return;
+  if (!image) {
+    checkSizeRefusal(bytes, image.error());
+    return;
+  }
   require(wellFormed(*image), "a decoded image has the size, palette and indices its type allows");
 
   const common::ByteVector encoded = resources::encodeTGA(*image);

@@ -1,5 +1,6 @@
 // One FSH image block as a TGA file and back. An 8-bit image becomes a
-// colour-mapped TGA whose colour map is the local palette; every other format
+// colour-mapped TGA whose colour map is its local or the shared palette; every
+// other format
 // becomes 32-bit true colour. On the way back the pixels take the header's
 // format again, and an image may change size when nothing but its footer
 // follows the pixels.
@@ -19,7 +20,6 @@ namespace resources {
 namespace {
 
 constexpr std::size_t kPaletteHeaderSize = 16;
-constexpr std::size_t kMaxPaletteEntries = 256;
 constexpr std::uint32_t kMaxFooterOffset = 0xFFFFFF;
 
 struct imageHeader {
@@ -44,31 +44,17 @@ imageHeader readHeader(common::ByteSpan header) {
   return h;
 }
 
-// The header of a section that parseFSH could have made: 16 bytes, a supported
-// format, and a footer offset of 0 or one that lies behind the pixels.
+// The header of a section that parseFSH could have made: 16 bytes (an 8-bit
+// image may carry its shared palette behind them), a supported format, and a
+// footer offset of 0 or one that lies behind the pixels.
 common::Result<imageHeader> sectionHeader(const section& s) {
-  if (s.Header.size() != kBlockHeaderSize) return common::fail("invalid FSH image metadata");
+  if (s.Header.size() < kBlockHeaderSize) return common::fail("invalid FSH image metadata");
   const imageHeader header = readHeader(s.Header);
-  if (header.stride == 0 ||
+  if (header.stride == 0 || (s.Header.size() > kBlockHeaderSize && header.code != kFSHIndexed) ||
       (header.footerOffset != 0 && header.footerOffset < kBlockHeaderSize + header.pixelBytes())) {
     return common::fail("invalid FSH image metadata");
   }
   return header;
-}
-
-// Bytes per palette entry by palette code; 0 for a code that is not supported.
-std::size_t paletteEntrySize(std::uint8_t code) {
-  switch (code) {
-    case 0x22:
-    case 0x24:
-      return 3;
-    case 0x2A:
-      return 4;
-    case 0x2D:
-      return 2;
-    default:
-      return 0;
-  }
 }
 
 // The pixels of a TGA in an FSH format, appended to block; a colour-mapped TGA
@@ -94,28 +80,26 @@ void appendPixels(common::ByteVector& block, const tgaView& tga, std::size_t str
 }  // namespace
 
 common::Result<fshPaletteEntries> fshPalette(const section& s) {
-  if (s.Header.size() != kBlockHeaderSize) return common::fail("invalid FSH image header");
-  const imageHeader header = readHeader(s.Header);
+  if (s.Header.size() < kBlockHeaderSize) return common::fail("invalid FSH image header");
+  const common::ByteSpan header(s.Header);
+  if (header.size() > kBlockHeaderSize) {
+    auto shared = fshPaletteBlock(header.subspan(kBlockHeaderSize));
+    if (shared) shared->shared = true;
+    return shared;
+  }
+  const imageHeader image = readHeader(header);
   // The palette block lies at the footer offset, behind the one-byte pixels;
   // start is where its entries begin within the footer.
   const std::int64_t start =
-      std::int64_t{header.footerOffset} - static_cast<std::int64_t>(header.pixelCount());
+      std::int64_t{image.footerOffset} - static_cast<std::int64_t>(image.pixelCount());
   if (start < static_cast<std::int64_t>(kPaletteHeaderSize) ||
       static_cast<std::uint64_t>(start) > s.Footer.size()) {
     return common::fail("indexed FSH needs a local palette");
   }
-  common::ByteReader reader(s.Footer);
-  (void)reader.seek(static_cast<std::size_t>(start) - kPaletteHeaderSize);
-  const std::size_t entrySize = paletteEntrySize(*reader.u8());
-  (void)reader.skip(3);
-  const std::size_t count = *reader.u16le();
-  (void)reader.skip(10);
-  const auto entries = reader.bytes(count * entrySize);
-  if (entrySize == 0 || count == 0 || count > kMaxPaletteEntries || !entries) {
-    return common::fail("invalid or unsupported FSH palette");
-  }
-  return fshPaletteEntries{
-      .entries = *entries, .start = static_cast<std::size_t>(start), .entrySize = entrySize};
+  auto local = fshPaletteBlock(
+      common::ByteSpan(s.Footer).subspan(static_cast<std::size_t>(start) - kPaletteHeaderSize));
+  if (local) local->start = static_cast<std::size_t>(start);
+  return local;
 }
 
 common::Result<filePieces> exportFSHImagePieces(const common::SharedBytes& data, const section& s) {
@@ -132,7 +116,7 @@ common::Result<filePieces> exportFSHImagePieces(const common::SharedBytes& data,
   if (header->code == kFSHIndexed) {
     const auto palette = fshPalette(s);
     if (!palette) return std::unexpected(palette.error());
-    const std::size_t entries = palette->entries.size() / palette->entrySize;
+    const std::size_t entries = palette->count();
     image.Palette.resize(entries * 4);
     decodePackedPixels(image.Palette.data(), palette->entries.data(), entries, palette->entrySize,
                        kFSH1555);
@@ -170,25 +154,28 @@ common::Status appendFSHImage(common::ByteVector& out, common::ByteSpan data, co
   const std::size_t pixelBytes = count * header->stride;
   // An indexed TGA within the decoder's limit may still give four bytes a pixel.
   if (pixelBytes > kMaxTGAPixelBytes) {
-    return common::fail("TGA pixels are truncated or exceed the 512 MiB working-buffer limit");
+    return common::fail("TGA pixels exceed the 512 MiB working-buffer limit");
   }
 
   const std::size_t start = out.size();
   const std::size_t end = start + kBlockHeaderSize + pixelBytes + s.Footer.size();
   if (end > out.capacity()) out.reserve(std::max(end, 2 * out.capacity()));
-  out.insert(out.end(), s.Header.begin(), s.Header.end());
+  out.insert(out.end(), s.Header.begin(), s.Header.begin() + kBlockHeaderSize);
   if (header->code == kFSHIndexed) {
     const auto palette = fshPalette(s);
     if (!palette) return std::unexpected(palette.error());
-    const std::size_t entries = palette->entries.size() / palette->entrySize;
+    const std::size_t entries = palette->count();
     if (tga->Palette.size() != entries * 4) {
       return common::failf("preserve indexed TGA format and its {} palette entries", entries);
     }
     out.insert(out.end(), tga->Pixels.begin(), tga->Pixels.end());
     out.insert(out.end(), s.Footer.begin(), s.Footer.end());
-    std::uint8_t* const footer = out.data() + start + kBlockHeaderSize + pixelBytes;
-    encodePackedPixels(footer + palette->start, tga->Palette.data(), entries, palette->entrySize,
-                       kFSH1555);
+    // A shared palette is its own section, which takes the colours back.
+    if (!palette->shared) {
+      std::uint8_t* const footer = out.data() + start + kBlockHeaderSize + pixelBytes;
+      encodePackedPixels(footer + palette->start, tga->Palette.data(), entries, palette->entrySize,
+                         kFSH1555);
+    }
   } else {
     appendPixels(out, *tga, header->stride, header->code);
     out.insert(out.end(), s.Footer.begin(), s.Footer.end());

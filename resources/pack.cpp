@@ -7,6 +7,7 @@
 
 #include "common/quote.hpp"
 #include "resources/fce_rebuild.hpp"
+#include "resources/fsh.hpp"
 #include "resources/project.hpp"
 #include "resources/refpack.hpp"
 
@@ -143,6 +144,9 @@ common::Result<common::ByteVector> packSections(const project& manifest, std::st
                          manifest.Version, common::quote(manifest.Format), format);
   }
 
+  // An edited shared palette reaches its own section from the images using it.
+  const auto palettes = sharedFSHPaletteFiles(manifest, projectFiles);
+  if (!palettes) return std::unexpected(palettes.error());
   std::set<std::string> referenced = {std::string(kManifestName)};
   Layout layout;
   common::ByteVector out;
@@ -162,7 +166,9 @@ common::Result<common::ByteVector> packSections(const project& manifest, std::st
       out.resize((out.size() + 3) / 4 * 4, 0);
     }
     const std::size_t start = out.size();
-    if (auto appended = appendSection(out, file->second, s); !appended) {
+    const auto palette = palettes->find(s.File);
+    const common::ByteSpan content = palette == palettes->end() ? file->second : palette->second;
+    if (auto appended = appendSection(out, content, s); !appended) {
       return std::unexpected(common::wrap(s.File, appended.error()));
     }
     const auto length = static_cast<std::int64_t>(out.size() - start);

@@ -57,6 +57,7 @@ common::Result<filePieces> exportSectionPieces(const common::SharedBytes& data, 
   if (encoding == "curve") return made(exportCurve(data.span()));
   if (encoding == "triangles") return made(exportTriangles(data.span()));
   if (encoding == "fsh-image") return exportFSHImagePieces(data, s);
+  if (encoding == "fsh-palette") return made(exportFSHPalette(data.span()));
   if (encoding == "art-image") return made(exportARTImage(data.span(), s));
   if (encoding == "wav") return exportWAVPieces(data, s);
   return unknown(encoding);
@@ -78,6 +79,7 @@ common::Status appendSection(common::ByteVector& out, common::ByteSpan data, con
   if (encoding == "curve") return appended(out, importCurve(data));
   if (encoding == "triangles") return appended(out, importTriangles(data));
   if (encoding == "fsh-image") return appendFSHImage(out, data, s);
+  if (encoding == "fsh-palette") return appendFSHPalette(out, data, s);
   if (encoding == "art-image") return appended(out, importARTImage(data));
   if (encoding == "wav") {
     const auto samples = importWAV(data, s);

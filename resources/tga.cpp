@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "common/byte_reader.hpp"
+
 namespace resources {
 
 using common::ByteSpan;
@@ -51,18 +53,20 @@ struct tgaHeader {
 // The origin at bytes 8 to 11 is not read; it is written as zeros.
 common::Result<tgaHeader> readHeader(ByteSpan data) {
   if (data.size() < kHeaderSize) return common::fail("truncated TGA header");
-  return tgaHeader{
-      .idLength = data[0],
-      .colourMapType = data[1],
-      .imageType = data[2],
-      .firstIndex = common::readLittleEndian16(data, 3),
-      .colourMapLength = common::readLittleEndian16(data, 5),
-      .entryBits = data[7],
-      .width = common::readLittleEndian16(data, 12),
-      .height = common::readLittleEndian16(data, 14),
-      .pixelBits = data[16],
-      .descriptor = data[17],
-  };
+  common::ByteReader reader(data);
+  tgaHeader header;
+  header.idLength = *reader.u8();
+  header.colourMapType = *reader.u8();
+  header.imageType = *reader.u8();
+  header.firstIndex = *reader.u16le();
+  header.colourMapLength = *reader.u16le();
+  header.entryBits = *reader.u8();
+  (void)reader.skip(4);
+  header.width = *reader.u16le();
+  header.height = *reader.u16le();
+  header.pixelBits = *reader.u8();
+  header.descriptor = *reader.u8();
+  return header;
 }
 
 void writeHeader(std::uint8_t* out, const tgaHeader& header) {
@@ -261,8 +265,11 @@ common::Result<ByteSpan> decodePixelsOf(ByteSpan stored, const tgaHeader& header
                                         std::size_t paletteEntries, ByteVector& decoded) {
   const std::uint64_t count = std::uint64_t{header.width} * header.height;
   const std::uint64_t size = count * kDecodedBytes<Kind>;
-  if (size > kMaxTGAPixelBytes || (!runLength && stored.size() / kStoredBytes<Kind> < count)) {
-    return common::fail("TGA pixels are truncated or exceed the 512 MiB working-buffer limit");
+  if (size > kMaxTGAPixelBytes) {
+    return common::fail("TGA pixels exceed the 512 MiB working-buffer limit");
+  }
+  if (!runLength && stored.size() / kStoredBytes<Kind> < count) {
+    return common::fail("truncated TGA pixels");
   }
   // Packets too short to fill the image must fail: find that failure before
   // allocating what a few bytes of header ask for.

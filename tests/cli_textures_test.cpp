@@ -1,6 +1,7 @@
 // fsh and art extract and pack through the real binary, on texture files laid
 // out by hand: every pixel format, palettes, shared blocks, footers, resized
 // images, RefPack-compressed containers and broken files.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,74 @@ std::string refPackLiterals(const std::string& data) {
   stream += static_cast<char>(0xFC + data.size() - at);
   return stream + data.substr(at);
 }
+
+// The 256 B, G, R entries of a shared palette.
+std::string sharedEntries(unsigned seed = 9) {
+  return filler(256 * 3, seed);
+}
+
+// The same entries as a TGA colour map: B, G, R, A = 255.
+std::string tgaColours(const std::string& entries) {
+  std::string colours;
+  for (std::size_t i = 0; i < entries.size(); i += 3) colours += entries.substr(i, 3) + "\xff";
+  return colours;
+}
+
+// A container of indexed images without palettes of their own, which share the
+// palette of the entry "!pal": images named "i000", "i001", ... of width ×
+// height, with the short attachment behind the pixels when attached, and the
+// palette first or last in the directory and the data.
+struct SharedShape {
+  std::string name;
+  std::size_t images;
+  std::uint32_t width;
+  std::uint32_t height;
+  bool attached;
+  bool paletteFirst;
+  std::uint8_t paletteCode;
+};
+
+std::string imageIndices(const SharedShape& shape, std::size_t image) {
+  return filler(std::size_t{shape.width} * shape.height, static_cast<unsigned>(image + 2));
+}
+
+std::string sharedPaletteContainer(const SharedShape& shape,
+                                   const std::string& entries = sharedEntries()) {
+  std::vector<FshEntry> directory;
+  std::vector<std::string> blocks;
+  const auto addPalette = [&] {
+    directory.push_back({"!pal", blocks.size()});
+    blocks.push_back(fshSharedPalette(shape.paletteCode, entries));
+  };
+  if (shape.paletteFirst) addPalette();
+  for (std::size_t i = 0; i < shape.images; ++i) {
+    const std::uint32_t pixels = shape.width * shape.height;
+    directory.push_back({fmt::format("i{:03d}", i), blocks.size()});
+    blocks.push_back(shape.attached
+                         ? fshBlock(0x7B, 16 + pixels, shape.width, shape.height,
+                                    imageIndices(shape, i), fshAttachment())
+                         : fshBlock(0x7B, 0, shape.width, shape.height, imageIndices(shape, i)));
+  }
+  if (!shape.paletteFirst) addPalette();
+  return shpi(directory, blocks);
+}
+
+std::string imageFile(std::size_t image, const SharedShape& shape) {
+  return fmt::format("{:03d}_i{:03d}.tga", image + (shape.paletteFirst ? 1 : 0), image);
+}
+
+std::string paletteFile(const SharedShape& shape) {
+  return fmt::format("{:03d}__pal.tga", shape.paletteFirst ? 0 : shape.images);
+}
+
+// The shapes of the series' containers with a shared palette.
+const std::vector<SharedShape> kSharedShapes = {
+    {"palette first of 2", 1, 8, 4, true, true, 0x22},
+    {"palette last of 57", 56, 8, 4, true, false, 0x22},
+    {"palette last of 10", 9, 16, 2, true, false, 0x24},
+    {"palette last of 2", 1, 4, 4, true, false, 0x22},
+    {"images without attachments", 3, 4, 2, false, true, 0x24},
+};
 
 TEST(TextureCommands, FshExtractThenPackGivesTheContainerBack) {
   TempDir dir;
@@ -124,6 +193,141 @@ TEST(TextureCommands, CompressedFshPacksBackByteForByte) {
   // 5-6-5 keeps the high bits of each channel.
   EXPECT_TRUE(readText(dir.path() / "edited.fsh.d/001_r565.tga") ==
               tgaFile(2, 1, "\x31\x30\x31\xff\x31\x34\x31\xff"));
+}
+
+TEST(TextureCommands, SharedPaletteContainersComeBackByteForByte) {
+  for (const SharedShape& shape : kSharedShapes) {
+    SCOPED_TRACE(shape.name);
+    TempDir dir;
+    const std::string container = sharedPaletteContainer(shape);
+    writeText(dir.path() / "tex.fsh", container);
+    RunResult result = trakker(dir, {"fsh", "extract", "tex.fsh", "-o", "tex"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string colours = tgaColours(sharedEntries());
+    EXPECT_EQ(filesIn(dir.path() / "tex").size(), shape.images + 3);
+    // Every image is colour-mapped with the shared palette; the palette's own
+    // file shows its entries in a row.
+    for (std::size_t i = 0; i < shape.images; ++i) {
+      EXPECT_TRUE(readText(dir.path() / "tex" / imageFile(i, shape)) ==
+                  tgaFile(shape.width, shape.height, imageIndices(shape, i), colours))
+          << imageFile(i, shape);
+    }
+    std::string row;
+    for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
+    EXPECT_TRUE(readText(dir.path() / "tex" / paletteFile(shape)) == tgaFile(256, 1, row, colours));
+
+    result = trakker(dir, {"fsh", "pack", "tex", "-o", "back.fsh"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(readText(dir.path() / "back.fsh") == container);
+  }
+}
+
+TEST(TextureCommands, RealSizeCompressedSharedPaletteContainerComesBack) {
+  // 209 indexed 64 x 160 images with attachments and the palette last, stored
+  // RefPack-compressed.
+  const SharedShape shape{"real size", 209, 64, 160, true, false, 0x24};
+  TempDir dir;
+  const std::string container = sharedPaletteContainer(shape);
+  const std::string compressed = refPackLiterals(container);
+  writeText(dir.path() / "tex.fsh", compressed);
+  RunResult result = trakker(dir, {"fsh", "extract", "tex.fsh", "-o", "tex"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(filesIn(dir.path() / "tex").size(), 209u + 4);
+  EXPECT_TRUE(readText(dir.path() / "tex" / imageFile(208, shape)) ==
+              tgaFile(64, 160, imageIndices(shape, 208), tgaColours(sharedEntries())));
+  result = trakker(dir, {"fsh", "pack", "tex", "-o", "back.fsh"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "back.fsh") == compressed);
+
+  // An edited palette is written once and the container compressed again.
+  std::string edited = sharedEntries();
+  edited.replace(0, 3, "abc");
+  writeText(dir.path() / "tex" / imageFile(100, shape),
+            tgaFile(64, 160, imageIndices(shape, 100), tgaColours(edited)));
+  ASSERT_EQ(trakker(dir, {"fsh", "pack", "tex", "-o", "edited.fsh"}).status, 0);
+  ASSERT_EQ(trakker(dir, {"fsh", "extract", "edited.fsh", "-o", "again"}).status, 0);
+  EXPECT_TRUE(readText(dir.path() / "again" / imageFile(0, shape)) ==
+              tgaFile(64, 160, imageIndices(shape, 0), tgaColours(edited)));
+}
+
+TEST(TextureCommands, EditedSharedPaletteIsWrittenOnce) {
+  const SharedShape shape = kSharedShapes[2];
+  std::string edited = sharedEntries();
+  edited.replace(5 * 3, 3, "xyz");
+  const std::string expected = sharedPaletteContainer(shape, edited);
+  const std::string newColours = tgaColours(edited);
+  std::string row;
+  for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
+
+  struct Edit {
+    std::string name;
+    // file name -> new content
+    std::vector<std::pair<std::string, std::string>> files;
+  };
+  const auto image = [&](std::size_t i, const std::string& colours) {
+    return std::pair{imageFile(i, shape),
+                     tgaFile(shape.width, shape.height, imageIndices(shape, i), colours)};
+  };
+  const std::vector<Edit> edits = {
+      {"in one image", {image(3, newColours)}},
+      {"in two images alike", {image(1, newColours), image(7, newColours)}},
+      {"in the palette's file", {{paletteFile(shape), tgaFile(256, 1, row, newColours)}}},
+      {"in the palette's file and an image",
+       {{paletteFile(shape), tgaFile(256, 1, row, newColours)}, image(0, newColours)}},
+      // The palette takes what the file stores: three bytes an entry.
+      {"with another alpha", {image(2, tgaColours(edited).replace(3, 1, "\x10"))}},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    TempDir dir;
+    writeText(dir.path() / "tex.fsh", sharedPaletteContainer(shape));
+    ASSERT_EQ(trakker(dir, {"fsh", "extract", "tex.fsh", "-o", "tex"}).status, 0);
+    for (const auto& [name, content] : edit.files) writeText(dir.path() / "tex" / name, content);
+    const RunResult result = trakker(dir, {"fsh", "pack", "tex", "-o", "edited.fsh"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(readText(dir.path() / "edited.fsh") == expected);
+  }
+}
+
+TEST(TextureCommands, ImagesSharingAPaletteMustAgreeOnIt) {
+  const SharedShape shape = kSharedShapes[2];
+  std::string one = sharedEntries();
+  one.replace(0, 3, "one");
+  std::string two = sharedEntries();
+  two.replace(0, 3, "two");
+  std::string row;
+  for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
+  const auto image = [&](std::size_t i, const std::string& entries) {
+    return std::pair{imageFile(i, shape), tgaFile(shape.width, shape.height, imageIndices(shape, i),
+                                                  tgaColours(entries))};
+  };
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string error;
+  };
+  const std::string shortMap = tgaFile(shape.width, shape.height, imageIndices(shape, 0),
+                                       tgaColours(sharedEntries()).substr(0, 255 * 4));
+  const std::vector<Case> cases = {
+      {{image(1, one), image(4, two)},
+       "001_i001.tga and 004_i004.tga share one palette but come back with different palettes"},
+      {{{paletteFile(shape), tgaFile(256, 1, row, tgaColours(one))}, image(8, two)},
+       "009__pal.tga and 008_i008.tga share one palette but come back with different palettes"},
+      {{{imageFile(0, shape), shortMap}},
+       "000_i000.tga: preserve indexed TGA format and its 256 palette entries"},
+      {{{paletteFile(shape), tgaFile(256, 1, std::string(256 * 4, 'x'))}},
+       "009__pal.tga: preserve indexed TGA format and its 256 palette entries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    writeText(dir.path() / "tex.fsh", sharedPaletteContainer(shape));
+    ASSERT_EQ(trakker(dir, {"fsh", "extract", "tex.fsh", "-o", "tex"}).status, 0);
+    for (const auto& [name, content] : c.files) writeText(dir.path() / "tex" / name, content);
+    const RunResult result = trakker(dir, {"fsh", "pack", "tex", "-o", "edited.fsh"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "error: " + c.error + "\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "edited.fsh"));
+  }
 }
 
 TEST(TextureCommands, ArtExtractThenPackGivesTheTextureBack) {
@@ -196,8 +400,7 @@ TEST(TextureCommands, RefuseBrokenTextures) {
       {{"fsh", "extract", "big.fsh", "--max-texture-size", "256"},
        "big.fsh: 000_big_.tga: texture 512x256 exceeds 256x256"},
       {{"art", "extract", "short.art"}, "short.art: ART image 0: 4x4 pixels are truncated"},
-      {{"fsh", "pack", "ok.fsh.d"},
-       "000_img0.tga: TGA pixels are truncated or exceed the 512 MiB working-buffer limit"},
+      {{"fsh", "pack", "ok.fsh.d"}, "000_img0.tga: truncated TGA pixels"},
       {{"art", "pack", "ok.art.d"},
        "image_000.png: PNG pixels exceed the 512 MiB working-buffer limit"},
   };

@@ -170,6 +170,38 @@ TEST(FshContainer, CutsOneSectionPerBlockAndOneFixupPerEntry) {
   EXPECT_EQ(pack(projectFiles), container);
 }
 
+// A shared palette is a section of its own, not an image: its block's header
+// and entries are in the manifest, and every image that uses it carries the
+// palette behind its own header; an image with a local palette keeps that.
+TEST(FshContainer, SharedPaletteIsASectionOfItsOwn) {
+  const std::string entries = filler(768, 4);
+  const std::string palette = fshSharedPalette(0x22, entries + "tail");
+  const std::string shared =
+      fshBlock(0x7B, 16 + 4, 2, 2, std::string("\0\1\2\3", 4), fshAttachment());
+  const std::string local = fshBlock(0x7B, 16 + 4, 2, 2, std::string("\0\1\1\0", 4),
+                                     fshPaletteBlock(0x2A, 2, filler(8, 3)));
+  const std::string container =
+      shpi({{"img0", 0}, {"img1", 1}, {"!pal", 2}}, {shared, local, palette});
+  const files projectFiles = extract(container);
+  const resources::project manifest = manifestOf(projectFiles);
+  ASSERT_EQ(manifest.Sections.size(), 4u);
+  const resources::section& image = manifest.Sections[1];
+  const resources::section& own = manifest.Sections[2];
+  const resources::section& pal = manifest.Sections[3];
+  EXPECT_EQ(pal.File, "002__pal.tga");
+  EXPECT_EQ(pal.Encoding, "fsh-palette");
+  EXPECT_EQ(pal.Size, static_cast<std::int64_t>(palette.size()));
+  EXPECT_EQ(text(pal.Header), palette.substr(0, 16 + 768));
+  EXPECT_EQ(text(pal.Footer), "tail");
+  EXPECT_EQ(text(image.Header), shared.substr(0, 16) + palette.substr(0, 16 + 768));
+  EXPECT_EQ(text(image.Footer), fshAttachment());
+  EXPECT_EQ(text(own.Header), local.substr(0, 16));
+  EXPECT_EQ(pack(projectFiles), container);
+
+  // The palette is 256 entries wide but no texture.
+  EXPECT_TRUE(resources::Validate("fsh", bytesOf(container), 2));
+}
+
 TEST(FshContainer, WithoutImagesIsOneOpaqueSection) {
   const files projectFiles = extract(shpi({}, {}, "rest"));
   const resources::project manifest = manifestOf(projectFiles);
@@ -242,6 +274,41 @@ TEST(FshContainer, RefusesBrokenContainers) {
        "SHPI image 0: invalid or unsupported FSH palette"},
       {"index equal to the count", indexedWith(0x2D, 3, 6),
        "SHPI image 0: pixel index outside palette"},
+      {"shared palette of no entries",
+       shpi({{"pal8", 0}, {"!pal", 1}},
+            {fshBlock(0x7B, 0, 2, 2, pixels4), fshBlock(0x24, 0, 0, 1, filler(768))}),
+       "SHPI image 1: invalid or unsupported FSH palette"},
+      {"shared palette of 257 entries",
+       shpi({{"!pal", 0}, {"pal8", 1}},
+            {fshBlock(0x22, 0, 257, 3, filler(257 * 3)), fshBlock(0x7B, 0, 2, 2, pixels4)}),
+       "SHPI image 0: invalid or unsupported FSH palette"},
+      {"shared palette shorter than its count",
+       shpi({{"pal8", 0}, {"!pal", 1}},
+            {fshBlock(0x7B, 0, 2, 2, pixels4), fshSharedPalette(0x22, filler(767))}),
+       "SHPI image 1: invalid or unsupported FSH palette"},
+      {"shared palette without room for its header",
+       shpi({{"!pal", 0}, {"pal8", 1}}, {"\x24" + filler(7), fshBlock(0x7B, 0, 2, 2, pixels4)}),
+       "SHPI image 0 overlaps the next image header"},
+      {"two shared palettes",
+       shpi({{"!pal", 0}, {"pal8", 1}, {"!pal", 2}},
+            {fshSharedPalette(0x24, filler(768)), fshBlock(0x7B, 0, 2, 2, pixels4),
+             fshSharedPalette(0x24, filler(768))}),
+       "SHPI image 2: a second shared palette"},
+      {"index beyond the shared palette",
+       shpi({{"pal8", 0}, {"!pal", 1}},
+            {fshBlock(0x7B, 0, 2, 2, pixels4), fshBlock(0x2A, 0, 3, 1, filler(12))}),
+       "SHPI image 0: pixel index outside palette"},
+      {"attachment header cut short",
+       shpi({{"pal8", 0}, {"!pal", 1}},
+            {fshBlock(0x7B, 16 + 4, 2, 2, pixels4, std::string("\x7C\0\0", 3)),
+             fshSharedPalette(0x24, filler(768))}),
+       "SHPI image 0: footer outside image"},
+      {"attachment without a shared palette",
+       shpi({{"pal8", 0}}, {fshBlock(0x7B, 16 + 4, 2, 2, pixels4, fshAttachment())}),
+       "SHPI image 0: indexed FSH needs a local palette"},
+      {"short footer of another code",
+       shpi({{"img0", 0}}, {fshBlock(0x7D, 16 + 16, 2, 2, filler(16), "\x7B" + filler(7))}),
+       "SHPI image 0: footer outside image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -436,8 +503,7 @@ TEST(FshImage, RefusesWhatItCannotStore) {
   EXPECT_EQ(importError(fshBlock(0x7D, 16 + 15, 2, 2, ""), tga, filler(32)),
             "invalid FSH image metadata");
   EXPECT_EQ(importError(header32, tga.substr(0, 17)), "truncated TGA header");
-  EXPECT_EQ(importError(header32, tga.substr(0, tga.size() - 1)),
-            "TGA pixels are truncated or exceed the 512 MiB working-buffer limit");
+  EXPECT_EQ(importError(header32, tga.substr(0, tga.size() - 1)), "truncated TGA pixels");
   // A footer right behind 2048 x 2047 pixels of four bytes moves beyond 24 bits
   // when the image grows by one row.
   EXPECT_EQ(importError(fshBlock(0x7D, 16 + 2048 * 2047 * 4, 2048, 2047, ""),
@@ -452,8 +518,7 @@ TEST(FshImage, RefusesWhatItCannotStore) {
     runs += static_cast<char>(0x80 | (std::min<std::size_t>(left, 128) - 1));
     runs += '\0';
   }
-  EXPECT_EQ(importError(header32, runs),
-            "TGA pixels are truncated or exceed the 512 MiB working-buffer limit");
+  EXPECT_EQ(importError(header32, runs), "TGA pixels exceed the 512 MiB working-buffer limit");
 
   s.Header = bytesOf(fshBlock(0x7B, 0, 2, 2, ""));
   s.Footer = {};

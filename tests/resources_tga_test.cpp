@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -37,8 +38,7 @@ constexpr const char* kBadType = "expected 8-bit indexed or 24/32-bit true-color
 constexpr const char* kTruncatedId = "truncated TGA image ID";
 constexpr const char* kBadPalette =
     "indexed TGA needs a zero-based 24/32-bit palette of at most 256 colors";
-constexpr const char* kTooLarge =
-    "TGA pixels are truncated or exceed the 512 MiB working-buffer limit";
+constexpr const char* kTooLarge = "TGA pixels exceed the 512 MiB working-buffer limit";
 constexpr const char* kTruncatedPacket = "truncated TGA RLE packet";
 constexpr const char* kOverrun = "TGA RLE packet overruns image";
 constexpr const char* kTruncatedPixels = "truncated TGA pixels";
@@ -315,6 +315,14 @@ TEST(TgaDecode, RefusesHostileFiles) {
     return bytesOf(header) + rest;
   };
   const std::string onePixel = bgra(0);
+  // Every pixel of a colour-mapped image of 65535 x 8193 (one row beyond the
+  // working buffer) in runs of 128.
+  std::string completeRuns;
+  for (std::size_t left = std::size_t{65535} * 8193; left > 0;
+       left -= std::min<std::size_t>(left, 128)) {
+    completeRuns += static_cast<char>(0x80 | (std::min<std::size_t>(left, 128) - 1));
+    completeRuns += '\0';
+  }
   const std::vector<Case> cases = {
       {"empty file", "", kTruncatedHeader},
       {"17 header bytes", bytesOf({}).substr(0, 17), kTruncatedHeader},
@@ -343,7 +351,7 @@ TEST(TgaDecode, RefusesHostileFiles) {
       {"image ID cut short", withHeader({.idLength = 5}, "abc"), kTruncatedId},
       {"image ID cut short before a colour map",
        colourMap([](Header& h) { h.idLength = 255; }, onePixel + byte(0)), kTruncatedId},
-      {"image ID and no pixels", withHeader({.idLength = 4}, "abcd"), kTooLarge},
+      {"image ID and no pixels", withHeader({.idLength = 4}, "abcd"), kTruncatedPixels},
       {"colour map from index 1",
        colourMap([](Header& h) { h.firstIndex = 1; }, onePixel + byte(0)), kBadPalette},
       {"colour map of 0 entries", colourMap([](Header& h) { h.mapLength = 0; }, byte(0)),
@@ -377,13 +385,16 @@ TEST(TgaDecode, RefusesHostileFiles) {
        kTruncatedPacket},
       {"RLE colour-mapped one row beyond 512 MiB", withHeader(indexed(65535, 8193, 1, 9), onePixel),
        kTooLarge},
+      {"complete RLE colour-mapped one row beyond 512 MiB",
+       withHeader(indexed(65535, 8193, 1, 9), onePixel + completeRuns), kTooLarge},
       {"RLE colour-mapped of 512 MiB after one packet",
        withHeader(indexed(65535, 8192, 1, 9), onePixel + byte(0xFF) + byte(0)), kTruncatedPacket},
-      {"true colour one byte short", withHeader(trueColour(2, 2), std::string(15, 'x')), kTooLarge},
+      {"true colour one byte short", withHeader(trueColour(2, 2), std::string(15, 'x')),
+       kTruncatedPixels},
       {"24-bit true colour one byte short", withHeader(trueColour(2, 1, 2, 24), "xxxxx"),
-       kTooLarge},
+       kTruncatedPixels},
       {"colour-mapped one index short",
-       withHeader(indexed(2, 2, 1), onePixel + std::string(3, '\0')), kTooLarge},
+       withHeader(indexed(2, 2, 1), onePixel + std::string(3, '\0')), kTruncatedPixels},
       {"RLE without a packet", withHeader(trueColour(1, 1, 10)), kTruncatedPacket},
       {"RLE ending after the first packet", withHeader(trueColour(2, 1, 10), byte(0x80) + onePixel),
        kTruncatedPacket},

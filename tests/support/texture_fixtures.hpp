@@ -52,6 +52,19 @@ inline std::string fshPaletteBlock(std::uint8_t code, std::uint32_t count,
   return palette;
 }
 
+// The short attachment that follows the pixels of many indexed images: code
+// 0x7C, a three-byte offset of 0, and four bytes.
+inline std::string fshAttachment() {
+  return std::string("\x7C\0\0\0\x20\0\x40\0", 8);
+}
+
+// A shared palette ("!pal"): a palette block of its own whose width is its
+// entry count, 256, and whose height is 3 (code 0x22) or 1 (code 0x24), then
+// 256 entries of B, G, R.
+inline std::string fshSharedPalette(std::uint8_t code, std::string_view entries) {
+  return fshBlock(code, 0, 256, code == 0x22 ? 3 : 1, entries);
+}
+
 struct FshEntry {
   std::string name;   // four bytes
   std::size_t block;  // index into the blocks
