@@ -9,6 +9,7 @@
 #include "cmd/trakker/output.hpp"
 #include "cmd/trakker/resource_commands.hpp"
 #include "cmd/trakker/viv_directory.hpp"
+#include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
 #include "common/path_text.hpp"
@@ -297,7 +298,7 @@ common::Status vivPack(const Words& args) {
     if (!canonical) return std::unexpected(canonical.error());
     layout = std::move(*canonical);
   }
-  if (auto written = writeFileAtomic(output, layout->spans()); !written) return written;
+  if (auto written = common::writeFileAtomic(output, layout->spans()); !written) return written;
   return writeStdout(fmt::format("packed {} {} into {} ({} bytes)\n", archive->Entries.size(),
                                  entryWord(archive->Entries.size()), output, layout->size()));
 }
