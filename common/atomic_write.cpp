@@ -1,5 +1,6 @@
 #include "common/atomic_write.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -182,6 +183,10 @@ Status WriteBatch::add(const std::string& path, const FileProducer& produce) {
   file->startSync();
   pending_.push_back(std::make_unique<Pending>(Pending{path, std::move(chain), std::move(file)}));
   return {};
+}
+
+void WriteBatch::discardFrom(std::size_t count) {
+  if (count < pending_.size()) pending_.resize(count);
 }
 
 Status WriteBatch::commit() {

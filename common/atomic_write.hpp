@@ -45,6 +45,10 @@ class WriteBatch {
   // A failure of produce fails the batch.
   Status add(const std::string& path, const FileProducer& produce);
   Status commit();
+  // How many files wait for commit, and dropping those added after the first
+  // count of them, as if they had never been added.
+  std::size_t size() const { return pending_.size(); }
+  void discardFrom(std::size_t count);
 
  private:
   struct Pending;

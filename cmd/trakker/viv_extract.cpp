@@ -8,6 +8,7 @@
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
+#include "cmd/trakker/progress.hpp"
 #include "cmd/trakker/resource_commands.hpp"
 #include "cmd/trakker/viv_directory.hpp"
 #include "common/atomic_write.hpp"
@@ -112,14 +113,13 @@ common::Status addEntry(common::WriteBatch& batch, const viv::Entry& entry, cons
                         bool sub) {
   const std::string format = resourceFormat(entry.Name);
   if (sub && resources::Supported(format)) {
+    const std::size_t before = batch.size();
     const auto project = convertResource(format, entry.Data.span());
-    if (project) {
-      if (auto added = addResourceProject(batch, *project, path); !added) {
-        return std::unexpected(common::wrap(entry.Name, added.error()));
-      }
-      return {};
-    }
-    warn(fmt::format("{}: kept as a file: {}", entry.Name, project.error().message));
+    auto added = project ? addResourceProject(batch, *project, path)
+                         : common::Status(std::unexpected(project.error()));
+    if (added) return {};
+    batch.discardFrom(before);
+    warn(fmt::format("{}: kept as a file: {}", entry.Name, added.error().message));
   }
   return batch.add(path, entry.Data.span());
 }
@@ -157,7 +157,9 @@ common::Status extractViv(const std::string& input, const std::string& output,
   common::WriteBatch batch(output);
   std::vector<std::string> extracted;
   std::map<std::string, int> used = {{std::string(kVivManifestName), 1}};
+  ProgressLine progress("extracting", chosen.size(), "entries");
   for (const std::size_t index : chosen) {
+    progress.update(extracted.size());
     const viv::Entry& entry = archive->Entries[index];
     std::string file = uniqueName(used, safeName(entry.Name));
     // An entry named like the archive must not replace it, whatever path
