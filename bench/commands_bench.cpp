@@ -1,8 +1,12 @@
 // Whole commands run as a user runs them, each beside the plain file work it
-// has to beat: viv replace on a 64 MiB archive against copying the file, and
-// serials -json over 500 cars of 4 MiB against reading every archive whole.
+// has to beat: viv replace on a 64 MiB archive against copying the file; viv
+// extract and pack of its 4,096 entries against cp and one sync; fce extract of
+// a small model against its CPU time; serials -json over 500 cars of 4 MiB
+// against reading every archive whole.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,6 +130,80 @@ void BM_CopyFilesAndArchive(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyFilesAndArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What viv extract has to come near: copying the entries' files to a folder
+// and flushing that folder's file system once.
+void BM_CopyFolderThenSyncOnce(benchmark::State& state) {
+  const std::string& files = extractedFolder();
+  const std::string& dir = replaceFolder();
+  for (auto _ : state) {
+    if (bench::runQuietly({"cp", "-rT", files, dir + "/copied-once"}) != 0 ||
+        bench::runQuietly({"sync", "-f", dir + "/copied-once"}) != 0) {
+      state.SkipWithError("cp or sync failed");
+    }
+  }
+}
+BENCHMARK(BM_CopyFolderThenSyncOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What viv pack has to come near: copying the archive and flushing the copy.
+void BM_CopyArchiveThenSync(benchmark::State& state) {
+  const std::string& dir = replaceFolder();
+  for (auto _ : state) {
+    if (bench::runQuietly({"cp", dir + "/big.viv", dir + "/copy.viv"}) != 0 ||
+        bench::runQuietly({"sync", dir + "/copy.viv"}) != 0) {
+      state.SkipWithError("cp or sync failed");
+    }
+  }
+}
+BENCHMARK(BM_CopyArchiveThenSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A small model as fce create makes it from a grid of 12 by 12 vertices.
+const std::string& smallModelFolder() {
+  static const std::string folder = [] {
+    const std::string dir = bench::scratchFolder("small-model");
+    std::string obj = "o body\n";
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 12; ++x) obj += fmt::format("v {} {} 0\n", x * 0.1, y * 0.1);
+    }
+    obj += "vt 0 0\nvn 0 0 1\n";
+    for (int y = 0; y + 1 < 12; ++y) {
+      for (int x = 0; x + 1 < 12; ++x) {
+        const int a = y * 12 + x + 1;
+        obj += fmt::format("f {0}/1/1 {1}/1/1 {2}/1/1\nf {1}/1/1 {3}/1/1 {2}/1/1\n", a, a + 1,
+                           a + 12, a + 13);
+      }
+    }
+    bench::writeBytes(dir + "/small.obj", common::asBytes(obj));
+    if (bench::runTrakkerQuietly({"fce", "create", dir + "/small.obj", "-o", dir + "/small.fce"}) !=
+        0) {
+      throw std::runtime_error("fce create failed");
+    }
+    return dir;
+  }();
+  return folder;
+}
+
+double childCPUSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// fce extract of a small model, with the CPU time it used beside its wall time.
+void BM_SmallModelExtract(benchmark::State& state) {
+  const std::string& dir = smallModelFolder();
+  const double before = childCPUSeconds();
+  for (auto _ : state) {
+    if (bench::runTrakkerQuietly({"fce", "extract", dir + "/small.fce", "-o", dir + "/small.d"}) !=
+        0) {
+      state.SkipWithError("fce extract failed");
+    }
+  }
+  state.counters["cpu_ms"] =
+      benchmark::Counter((childCPUSeconds() - before) * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SmallModelExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCars = 500;
 

@@ -17,6 +17,49 @@
 #include <windows.h>
 
 #include "common/windows_text.hpp"
+FileKind kindOf(const std::string& path, bool followLink) {
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (followLink ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
+  const HANDLE file =
+      ::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::missing
+                                                                          : FileKind::other;
+  }
+  const DWORD type = ::GetFileType(file);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  if (type == FILE_TYPE_CHAR) return FileKind::characterDevice;
+  if (type == FILE_TYPE_PIPE) return FileKind::fifo;
+  if (!known) return FileKind::other;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::link;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::directory;
+  return FileKind::regular;
+}
+
+int makeFolder(const std::string& path) {
+  if (::CreateDirectoryW(widen(path).c_str(), nullptr) != 0) return 0;
+  const DWORD error = ::GetLastError();
+  errno = error == ERROR_ALREADY_EXISTS ? EEXIST : errnoOf(error);
+  return -1;
+}
+
+int openDeviceForWriting(const std::string& path) {
+  return ::_wopen(widen(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int syncFileSystem(int) {
+  errno = ENOSYS;
+  return -1;
+}
+
+std::optional<std::uint64_t> deviceOf(int) {
+  return std::nullopt;
+}
+
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -281,6 +324,50 @@ bool sameFile(const std::string& left, const std::string& right) {
   struct stat b {};
   return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
+}
+
+FileKind kindOf(const std::string& path, bool followLink) {
+  struct stat info {};
+  const int found = followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (found != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::missing : FileKind::other;
+  switch (info.st_mode & S_IFMT) {
+    case S_IFREG:
+      return FileKind::regular;
+    case S_IFDIR:
+      return FileKind::directory;
+    case S_IFLNK:
+      return FileKind::link;
+    case S_IFCHR:
+      return FileKind::characterDevice;
+    case S_IFIFO:
+      return FileKind::fifo;
+    case S_IFSOCK:
+      return FileKind::socket;
+    case S_IFBLK:
+      return FileKind::blockDevice;
+    default:
+      return FileKind::other;
+  }
+}
+
+int makeFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0755);
+}
+
+int openDeviceForWriting(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int syncFileSystem(int fd) {
+  return ::syncfs(fd);
+}
+
+std::optional<std::uint64_t> deviceOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_dev);
 }
 
 #endif

@@ -51,7 +51,34 @@ void setPermissionBits(const std::string& path, unsigned bits);
 void removeFile(const std::string& path);
 // Renames from over to, replacing a file there; fails as "rename FROM TO: reason".
 Status replaceFile(const std::string& from, const std::string& to);
-// Whether both paths name the same existing file.
+// Whether both paths name the same existing file (by device and inode, or
+// volume and file index on Windows), whatever links lead to it.
 bool sameFile(const std::string& left, const std::string& right);
+
+// What a path names; a link in its last element is followed only when asked.
+enum class FileKind {
+  missing,
+  regular,
+  directory,
+  link,
+  characterDevice,
+  fifo,
+  socket,
+  blockDevice,
+  other
+};
+FileKind kindOf(const std::string& path, bool followLink);
+// Makes one folder with permissions 0755; 0 or -1 with errno set (EEXIST when
+// the name is taken).
+int makeFolder(const std::string& path);
+// Opens an existing character device or FIFO for writing, without truncating
+// or replacing it. A FIFO that no process reads fails with ENXIO at once
+// instead of waiting for a reader.
+int openDeviceForWriting(const std::string& path);
+// Flushes every file of the file system that holds fd to the disk in one
+// call; 0 or -1 with errno set (ENOSYS where the system has no such call).
+int syncFileSystem(int fd);
+// The device of an open file, which tells file systems apart.
+std::optional<std::uint64_t> deviceOf(int fd);
 
 }  // namespace common::filesystem

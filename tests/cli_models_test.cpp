@@ -125,9 +125,10 @@ TEST(ModelCommands, VivExtractSubTurnsModelsIntoProjects) {
 
   writeText(dir.path() / "bad.viv", makeArchive({{"dash.fce", model.substr(0, 0x2038 + 50)}}));
   result = trakker(dir, {"viv", "extract", "bad.viv", "-o", "bad", "--sub"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: dash.fce: fce: vertices.json outside file\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "bad/dash.fce"));
+  // A model that cannot be converted stays one file.
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "warning: dash.fce: kept as a file: fce: vertices.json outside file\n");
+  EXPECT_TRUE(readText(dir.path() / "bad/dash.fce") == model.substr(0, 0x2038 + 50));
 }
 
 TEST(ModelCommands, CarValidationChecksTheModels) {

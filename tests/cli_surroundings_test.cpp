@@ -6,15 +6,19 @@
 // tested in cli_windows_test.cpp.
 #ifndef _WIN32
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -327,6 +331,226 @@ TEST(Surroundings, ACarFolderThatCannotBeListedFailsTheListing) {
   ::chmod((dir / "cars/car01").c_str(), 0755);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "error: open cars/car01: permission denied\n");
+}
+
+// A link of either kind to the archive, inside the output folder, where an
+// entry of the same name would go: the archive stays, the entry gets a
+// unique name.
+TEST(Surroundings, AnArchiveReachedThroughALinkIsNeverItsOwnEntrysTarget) {
+  const std::string archive = makeArchive({{"car.viv", "inner"}, {"b.bin", "b"}});
+  for (const bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic);
+    TempDir dir;
+    fs::create_directories(dir.path() / "out");
+    writeText(dir.path() / "out/car.viv", archive);
+    if (symbolic) {
+      fs::create_symlink("out/car.viv", dir.path() / "link.viv");
+    } else {
+      fs::create_hard_link(dir.path() / "out/car.viv", dir.path() / "link.viv");
+    }
+    const RunResult result =
+        runTrakker({"viv", "extract", "link.viv", "-o", "out"}, {}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readText(dir.path() / "out/car.viv"), archive);
+    EXPECT_EQ(readText(dir.path() / "out/car (2).viv"), "inner");
+    EXPECT_EQ(readText(dir.path() / "link.viv"), archive);
+  }
+}
+
+TEST(Surroundings, FceCreateRefusesToWriteOverItsInputs) {
+  TempDir dir;
+  writeText(dir.path() / "m.obj", "v 0 0 0\n");
+  writeText(dir.path() / "d.obj", "v 0 0 0\n");
+  fs::create_symlink("m.obj", dir.path() / "link.fce");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"fce", "create", "m.obj", "-o", "m.obj"},
+       "error: output m.obj would overwrite the input m.obj\n"},
+      {{"fce", "create", "m.obj", "-o", "link.fce"},
+       "error: output link.fce would overwrite the input m.obj\n"},
+      {{"fce", "create", "m.obj", "--damaged", "d.obj", "-o", "d.obj"},
+       "error: output d.obj would overwrite the input d.obj\n"},
+  };
+  for (const auto& [args, error] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const RunResult result = runTrakker(args, {}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, error);
+    EXPECT_EQ(readText(dir.path() / "m.obj"), "v 0 0 0\n");
+    EXPECT_EQ(readText(dir.path() / "d.obj"), "v 0 0 0\n");
+  }
+}
+
+// Devices and FIFOs are written into as they are; folders and sockets are
+// refused by name, and a FIFO nobody reads fails at once instead of waiting.
+TEST(Surroundings, SpecialFilesAsOutputAreWrittenIntoOrRefused) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "src");
+  writeText(dir.path() / "src/a.bin", "aaaa");
+  ASSERT_EQ(runTrakker({"viv", "pack", "src", "-o", "plain.viv"}, {}, dir.path()).status, 0);
+  const std::string packed = readText(dir.path() / "plain.viv");
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ShellResult result =
+      shell(dir, "cat fifo > got.viv & sleep 0.2; $T viv pack src -o fifo > /dev/null; wait");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readText(dir.path() / "got.viv"), packed);
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "fifo"));
+
+  result = shell(dir, "$T viv pack src -o fifo > /dev/null");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: " + (dir / "fifo") + ": no process is reading this FIFO\n");
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "fifo"));
+
+  result = shell(dir, "$T viv pack src -o /dev/null > /dev/null");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  fs::create_directories(dir.path() / "folder");
+  const std::string socketPath = dir / "socket";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  for (const auto& [name, kind] : std::vector<std::pair<std::string, std::string>>{
+           {"folder", "a directory"}, {"socket", "a socket"}}) {
+    result = shell(dir, "$T viv pack src -o " + name + " > /dev/null");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "error: " + (dir / name) + " is " + kind + "\n");
+  }
+  ::close(fd);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+  EXPECT_TRUE(fs::is_socket(dir.path() / "socket"));
+}
+
+// Names longer than a file system takes are shortened to unique names that
+// keep their extension; the manifest keeps the real names.
+TEST(Surroundings, LongEntryNamesAreShortenedAndPackBack) {
+  TempDir dir;
+  const std::string first = std::string(300, 'L') + ".bin";
+  const std::string second = std::string(300, 'L') + "x.bin";
+  const std::string archive = makeArchive({{"a.txt", "a"}, {first, "one"}, {second, "two"}});
+  writeText(dir.path() / "in.viv", archive);
+  const RunResult result = runTrakker({"viv", "extract", "in.viv", "-o", "out"}, {}, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> names = folderNames(dir.path() / "out");
+  ASSERT_EQ(names.size(), 4U);
+  std::vector<std::string> contents;
+  for (const std::string& name : names) {
+    EXPECT_LE(name.size(), 255U) << name;
+    if (name.starts_with("LLL")) {
+      EXPECT_TRUE(name.ends_with(".bin")) << name;
+      contents.push_back(readText(dir.path() / "out" / name));
+    }
+  }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"one", "two"}));
+  EXPECT_NE(readText(dir.path() / "out/.trakker.json").find(second), std::string::npos);
+  ASSERT_EQ(runTrakker({"viv", "pack", "out", "-o", "back.viv"}, {}, dir.path()).status, 0);
+  EXPECT_EQ(readText(dir.path() / "back.viv"), archive);
+}
+
+// An extraction that fails on its last entry replaces nothing of an earlier one.
+TEST(Surroundings, AFailedExtractionLeavesTheFolderAsItWas) {
+  TempDir dir;
+  writeText(dir.path() / "old.viv", makeArchive({{"a.bin", "old a"}, {"b.bin", "old b"}}));
+  ASSERT_EQ(runTrakker({"viv", "extract", "old.viv", "-o", "out"}, {}, dir.path()).status, 0);
+  const std::string manifest = readText(dir.path() / "out/.trakker.json");
+  fs::create_directories(dir.path() / "out/c.bin");
+  writeText(dir.path() / "out/c.bin/keep", "keep");
+  writeText(dir.path() / "new.viv",
+            makeArchive({{"a.bin", "new a"}, {"b.bin", "new b"}, {"c.bin", "new c"}}));
+  const RunResult result = runTrakker({"viv", "extract", "new.viv", "-o", "out"}, {}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: " + nativePath("out/c.bin") + " is a directory\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(readText(dir.path() / "out/a.bin"), "old a");
+  EXPECT_EQ(readText(dir.path() / "out/b.bin"), "old b");
+  EXPECT_EQ(readText(dir.path() / "out/.trakker.json"), manifest);
+  EXPECT_EQ(folderNames(dir.path() / "out"),
+            (std::vector<std::string>{".trakker.json", "a.bin", "b.bin", "c.bin"}));
+}
+
+// A link where a project folder or a project file goes is replaced; nothing
+// is written where it led.
+TEST(Surroundings, LinksWhereAProjectGoesAreReplacedNotFollowed) {
+  TempDir dir;
+  const std::string archive = makeArchive({{"engine.ctb", curveTable()}, {"a.txt", "a"}});
+  writeText(dir.path() / "car.viv", archive);
+  fs::create_directories(dir.path() / "elsewhere");
+  writeText(dir.path() / "elsewhere/.zelkresource.json", "theirs");
+  writeText(dir.path() / "outside.json", "outside");
+  fs::create_directories(dir.path() / "out");
+  fs::create_directory_symlink("../elsewhere", dir.path() / "out/engine.ctb");
+  RunResult result =
+      runTrakker({"viv", "extract", "car.viv", "--sub", "-o", "out"}, {}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/engine.ctb"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "out/engine.ctb"));
+  EXPECT_EQ(folderNames(dir.path() / "elsewhere"),
+            (std::vector<std::string>{".zelkresource.json"}));
+  EXPECT_EQ(readText(dir.path() / "elsewhere/.zelkresource.json"), "theirs");
+
+  fs::remove(dir.path() / "out/engine.ctb/.zelkresource.json");
+  fs::create_symlink("../../outside.json", dir.path() / "out/engine.ctb/.zelkresource.json");
+  result = runTrakker({"viv", "extract", "car.viv", "--sub", "-o", "out"}, {}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/engine.ctb/.zelkresource.json"));
+  EXPECT_EQ(readText(dir.path() / "outside.json"), "outside");
+  ASSERT_EQ(runTrakker({"viv", "pack", "out", "--sub", "-o", "back.viv"}, {}, dir.path()).status,
+            0);
+  EXPECT_EQ(readText(dir.path() / "back.viv"), archive);
+}
+
+// A resource that cannot be converted stays a file, with a warning, and packs
+// back unchanged.
+TEST(Surroundings, SubKeepsAResourceItCannotConvertAsAFile) {
+  TempDir dir;
+  const std::string archive =
+      makeArchive({{"careng.bnk", "BNKl not a bank"}, {"engine.ctb", curveTable()}});
+  writeText(dir.path() / "car.viv", archive);
+  const RunResult result =
+      runTrakker({"viv", "extract", "car.viv", "--sub", "-o", "out"}, {}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.err.starts_with("warning: careng.bnk: kept as a file: ")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "out/careng.bnk"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "out/engine.ctb"));
+  ASSERT_EQ(runTrakker({"viv", "pack", "out", "--sub", "-o", "back.viv"}, {}, dir.path()).status,
+            0);
+  EXPECT_EQ(readText(dir.path() / "back.viv"), archive);
+}
+
+// Extractions killed at any moment over an earlier one: every file is wholly
+// old or wholly new, and no temporary file is left.
+TEST(Surroundings, KilledExtractionsLeaveNoTemporaryFiles) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> oldEntries;
+  std::vector<std::pair<std::string, std::string>> newEntries;
+  for (int i = 0; i < 256; ++i) {
+    const std::string name = "e" + std::to_string(1000 + i) + ".bin";
+    oldEntries.emplace_back(name, std::string(4096, 'o'));
+    newEntries.emplace_back(name, std::string(4096, 'n'));
+  }
+  writeText(dir.path() / "old.viv", makeArchive(oldEntries));
+  writeText(dir.path() / "new.viv", makeArchive(newEntries));
+  ASSERT_EQ(runTrakker({"viv", "extract", "old.viv", "-o", "out"}, {}, dir.path()).status, 0);
+  std::mt19937 random(27);
+  for (int kill = 0; kill < 100; ++kill) {
+    SCOPED_TRACE(kill);
+    const pid_t pid = startTrakker(
+        dir, {"viv", "extract", kill % 2 ? "old.viv" : "new.viv", "-o", "out"}, dir / "err.txt");
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+    ::kill(pid, SIGKILL);
+    waitStatus(pid);
+    for (const std::string& name : folderNames(dir.path() / "out")) {
+      ASSERT_EQ(name.find(".tmp-"), std::string::npos) << name;
+      if (name == ".trakker.json") continue;
+      const std::string content = readText(dir.path() / "out" / name);
+      ASSERT_TRUE(content == std::string(4096, 'o') || content == std::string(4096, 'n')) << name;
+    }
+  }
 }
 
 }  // namespace

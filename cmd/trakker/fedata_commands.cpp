@@ -9,6 +9,7 @@
 #include "cmd/trakker/fedata_targets.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/output.hpp"
+#include "common/atomic_write.hpp"
 #include "common/json_writer.hpp"
 #include "common/quote.hpp"
 
@@ -28,7 +29,7 @@ common::Status fedataCreate(const Words& args) {
     if (auto set = record.Set((*positional)[i], (*positional)[i + 1]); !set) return set;
   }
   const std::string& output = (*positional)[0];
-  if (auto written = writeFileAtomic(output, record.Bytes()); !written) return written;
+  if (auto written = common::writeFileAtomic(output, record.Bytes()); !written) return written;
   return writeStdout(
       fmt::format("created {} ({} field(s) set)\n", output, (positional->size() - 1) / 2));
 }

@@ -9,6 +9,7 @@
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/import_json.hpp"
 #include "cmd/trakker/output.hpp"
+#include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/json_writer.hpp"
 #include "common/quote.hpp"
@@ -65,7 +66,7 @@ common::Status fedataExport(const Words& args) {
   }
   const std::string document = writer.finish();
   if (output.empty()) return writeJSON(document);
-  if (auto written = writeFileAtomic(output, document); !written) return written;
+  if (auto written = common::writeFileAtomic(output, document); !written) return written;
   return writeStdout(fmt::format("exported {} fedata {} to {}\n", exported.size(),
                                  entryWord(exported.size()), output));
 }

@@ -5,6 +5,7 @@
 #include "carviv/carviv.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
+#include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/quote.hpp"
 #include "common/strings.hpp"
@@ -104,7 +105,7 @@ common::Status storeInArchive(const target& record) {
 }  // namespace
 
 common::Status target::save(const std::string& output) const {
-  if (!archive) return writeFileAtomic(output, file.Bytes());
+  if (!archive) return common::writeFileAtomic(output, file.Bytes());
   if (auto stored = storeInArchive(*this); !stored) return stored;
   return writeArchive(*archive, output);
 }

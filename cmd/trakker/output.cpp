@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/quote.hpp"
 
@@ -25,7 +26,7 @@ common::Status writeJSON(std::string_view document) {
 common::Status writeArchive(const viv::File& archive, const std::string& path) {
   const auto layout = archive.Canonical();
   if (!layout) return std::unexpected(layout.error());
-  return writeFileAtomic(path, layout->spans());
+  return common::writeFileAtomic(path, layout->spans());
 }
 
 }  // namespace trakker

@@ -1,12 +1,7 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <set>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -28,58 +23,6 @@ inline common::Status writeStdout(std::string_view text) {
 }
 // A JSON document (from common::JsonWriter::finish) on standard output.
 common::Status writeJSON(std::string_view document);
-// Replaces path with data through a temporary file in the same folder.
-common::Status writeFileAtomic(const std::string& path, common::ByteSpan data);
-// The same with the data given as consecutive pieces.
-common::Status writeFileAtomic(const std::string& path, std::span<const common::ByteSpan> pieces);
-inline common::Status writeFileAtomic(const std::string& path, std::string_view text) {
-  return writeFileAtomic(path, common::asBytes(text));
-}
-// The same with the data made by produce, which hands it to its argument
-// piece by piece; a failure of produce leaves the target as it was.
-using PieceWriter = std::function<common::Status(common::ByteSpan)>;
-common::Status writeFileAtomicFrom(
-    const std::string& path, const std::function<common::Status(const PieceWriter&)>& produce);
-
-// Files replaced together, each as safely as by writeFileAtomic: write puts a
-// file's bytes into a temporary file and lets the system start writing them to
-// the disk; commit then waits until every temporary is on the disk and only
-// then renames each over its target. Waiting for all at once costs the disk
-// far fewer pauses than flushing one file after the other. Targets of a batch
-// dropped without commit stay as they were, and nothing of it is left behind.
-// A batch holds at most kMaxPending files open: one more commits those first.
-class AtomicWriteBatch {
- public:
-  static constexpr std::size_t kMaxPending = 64;
-
-  AtomicWriteBatch();
-  ~AtomicWriteBatch();
-  AtomicWriteBatch(const AtomicWriteBatch&) = delete;
-  AtomicWriteBatch& operator=(const AtomicWriteBatch&) = delete;
-
-  common::Status write(const std::string& path, std::span<const common::ByteSpan> pieces);
-  common::Status commit();
-
- private:
-  struct Pending;
-  std::vector<std::unique_ptr<Pending>> pending_;
-};
-
-// While one lives, the files that writeFileAtomic replaces are flushed to the
-// disk as always, but each folder they were renamed in is flushed only once,
-// when the batch ends: for commands that write many files into one folder.
-// A batch made while another lives leaves the work to the outer one.
-class FolderSyncBatch {
- public:
-  FolderSyncBatch();
-  ~FolderSyncBatch();
-  FolderSyncBatch(const FolderSyncBatch&) = delete;
-  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
-
- private:
-  std::set<std::string> folders_;
-};
-
 // "entry" for one, "entries" for any other count.
 inline std::string entryWord(std::size_t count) {
   return count == 1 ? "entry" : "entries";

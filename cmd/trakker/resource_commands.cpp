@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "cmd/trakker/commands.hpp"
@@ -12,6 +13,7 @@
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
+#include "common/file_system.hpp"
 #include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
@@ -94,7 +96,7 @@ common::Status packCommand(const std::string& format, const std::string& directo
   const auto bytes = packResourceDirectory(format, folder, target);
   if (!bytes) return std::unexpected(bytes.error());
   if (auto valid = resources::Validate(format, *bytes, limit); !valid) return valid;
-  if (auto written = writeFileAtomic(target, *bytes); !written) return written;
+  if (auto written = common::writeFileAtomic(target, *bytes); !written) return written;
   return writeStdout(fmt::format("packed {} into {} ({} bytes)\n", folder, target, bytes->size()));
 }
 
@@ -112,48 +114,59 @@ std::string resourceFormat(std::string_view name) {
   return common::toLower(name.substr(dot + 1));
 }
 
-namespace {
-
-// A model's OBJ texts are written while they are made, never held whole.
-common::Status extractModelDirectory(common::ByteSpan data, const std::string& directory) {
-  const auto project = resources::ExtractStreamed("fce", data);
-  if (!project) return std::unexpected(project.error());
-  std::error_code error;
-  fs::create_directories(common::toPath(directory), error);
-  if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
-  const auto pathOf = [&directory](const std::string& name) {
-    return common::fromPath((common::toPath(directory) / common::toPath(name)).make_preferred());
-  };
-  const FolderSyncBatch batch;
-  for (const auto& [name, content] : project->whole) {
-    if (auto written = writeFileAtomic(pathOf(name), content); !written) return written;
+common::Result<convertedResource> convertResource(const std::string& format,
+                                                  common::ByteSpan data) {
+  convertedResource converted;
+  // A model's OBJ texts are made while they are written, never held whole.
+  if (format == "fce") {
+    auto streamed = resources::ExtractStreamed(format, data);
+    if (!streamed) return std::unexpected(streamed.error());
+    const auto project = std::make_shared<resources::streamedProject>(std::move(*streamed));
+    for (const auto& [name, content] : project->whole) {
+      converted.files.emplace_back(
+          name, [project, &content](const common::PieceWriter& write) { return write(content); });
+    }
+    for (const resources::streamedFile& file : project->streamed) {
+      converted.files.emplace_back(file.name, [project, &file](const common::PieceWriter& write) {
+        return file.write(write);
+      });
+    }
+    return converted;
   }
-  for (const resources::streamedFile& file : project->streamed) {
-    if (auto written = writeFileAtomicFrom(pathOf(file.name), file.write); !written) return written;
+  // The files' unchanged parts are written straight from data.
+  auto pieces = resources::ExtractPieces(format, common::SharedBytes::borrow(data));
+  if (!pieces) return std::unexpected(pieces.error());
+  const auto project = std::make_shared<resources::pieceFiles>(std::move(*pieces));
+  for (const auto& [name, parts] : *project) {
+    converted.files.emplace_back(name, [project, &parts](const common::PieceWriter& write) {
+      for (const common::SharedBytes& part : parts) {
+        if (auto written = write(part.span()); !written) return written;
+      }
+      return common::Status{};
+    });
+  }
+  return converted;
+}
+
+common::Status addResourceProject(common::WriteBatch& batch, const convertedResource& project,
+                                  const std::string& directory) {
+  for (const auto& [name, produce] : project.files) {
+    const fs::path path = (common::toPath(directory) / common::toPath(name)).make_preferred();
+    if (auto added = batch.add(common::fromPath(path), produce); !added) return added;
   }
   return {};
 }
 
-}  // namespace
-
 common::Status extractResourceDirectory(const std::string& format, common::ByteSpan data,
                                         const std::string& directory) {
-  if (format == "fce") return extractModelDirectory(data, directory);
-  // The files' unchanged parts are written straight from data.
-  const auto projectFiles = resources::ExtractPieces(format, common::SharedBytes::borrow(data));
-  if (!projectFiles) return std::unexpected(projectFiles.error());
+  const auto project = convertResource(format, data);
+  if (!project) return std::unexpected(project.error());
   std::error_code error;
   fs::create_directories(common::toPath(directory), error);
   if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
-  const FolderSyncBatch folders;
-  AtomicWriteBatch files;
-  std::vector<common::ByteSpan> spans;
-  for (const auto& [name, pieces] : *projectFiles) {
-    const fs::path path = (common::toPath(directory) / common::toPath(name)).make_preferred();
-    spans.assign(pieces.begin(), pieces.end());
-    if (auto written = files.write(common::fromPath(path), spans); !written) return written;
-  }
-  return files.commit();
+  common::WriteBatch batch(directory);
+  if (auto added = addResourceProject(batch, *project, directory); !added) return added;
+  return batch.commit();
 }
 
 common::Result<common::ByteVector> packResourceDirectory(const std::string& format,
@@ -197,6 +210,14 @@ common::Status createFCECommand(const Words& args) {
         "usage: trakker fce create INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]");
   }
   const std::string& input = (*positional)[0];
+  const std::string target =
+      output.empty() ? input.substr(0, std::min(extensionDot(input), input.size())) + ".fce"
+                     : output;
+  for (const std::string& source : {input, damagedPath}) {
+    if (!source.empty() && common::filesystem::sameFile(target, source)) {
+      return common::failf("output {} would overwrite the input {}", target, source);
+    }
+  }
   const auto model = common::readFile(input);
   if (!model) return std::unexpected(model.error());
   std::optional<common::ByteVector> damaged;
@@ -208,10 +229,7 @@ common::Status createFCECommand(const Words& args) {
   const auto fce = resources::CreateFCE(
       *model, damaged ? std::optional<common::ByteSpan>(*damaged) : std::nullopt);
   if (!fce) return std::unexpected(fce.error());
-  const std::string target =
-      output.empty() ? input.substr(0, std::min(extensionDot(input), input.size())) + ".fce"
-                     : output;
-  if (auto written = writeFileAtomic(target, *fce); !written) return written;
+  if (auto written = common::writeFileAtomic(target, *fce); !written) return written;
   return writeStdout(fmt::format("created {} from {} ({} bytes)\n", target, input, fce->size()));
 }
 

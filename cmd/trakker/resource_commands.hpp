@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cmd/trakker/commands.hpp"
+#include "common/atomic_write.hpp"
 #include "common/bytes.hpp"
 #include "common/error.hpp"
 
@@ -17,8 +20,18 @@ std::size_t extensionDot(std::string_view name);
 // the last "." that no "/" or "\" follows; empty when there is none.
 std::string resourceFormat(std::string_view name);
 
+// The project files of one resource, converted and ready to be written: each
+// file's name and what makes its bytes (which refer to the resource's data,
+// and so must not outlive it).
+struct convertedResource {
+  std::vector<std::pair<std::string, common::FileProducer>> files;
+};
+common::Result<convertedResource> convertResource(const std::string& format, common::ByteSpan data);
+// Adds the project's files in directory to batch.
+common::Status addResourceProject(common::WriteBatch& batch, const convertedResource& project,
+                                  const std::string& directory);
 // Writes the project files of one resource into directory, replacing files of
-// the same names and leaving others alone.
+// the same names all together and leaving others alone.
 common::Status extractResourceDirectory(const std::string& format, common::ByteSpan data,
                                         const std::string& directory);
 // Packs the project in directory; output, when not empty, is the file being

@@ -8,6 +8,7 @@
 #include "cmd/trakker/output.hpp"
 #include "cmd/trakker/validation.hpp"
 #include "cmd/trakker/viv_directory.hpp"
+#include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
 #include "common/json_writer.hpp"
@@ -80,7 +81,7 @@ common::Status vivRead(const Words& args) {
   if (!index) return common::failf("entry {} not found in {}", common::quote(entryName), input);
   const common::SharedBytes& data = archive->Entries[*index].Data;
   if (output.empty()) return writeStdout(data.span());
-  if (auto written = writeFileAtomic(output, data.span()); !written) return written;
+  if (auto written = common::writeFileAtomic(output, data.span()); !written) return written;
   return writeStdout(fmt::format("wrote {} bytes to {}\n", data.size(), output));
 }
 

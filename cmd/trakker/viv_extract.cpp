@@ -8,8 +8,11 @@
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
+#include "cmd/trakker/progress.hpp"
 #include "cmd/trakker/resource_commands.hpp"
 #include "cmd/trakker/viv_directory.hpp"
+#include "common/atomic_write.hpp"
+#include "common/file_system.hpp"
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
@@ -59,10 +62,20 @@ std::string joinPath(const std::string& folder, const std::string& name) {
       (common::toPath(folder) / common::toPath(name)).lexically_normal().make_preferred());
 }
 
-// Whether both paths name one existing folder.
-bool sameFolder(const fs::path& left, const fs::path& right) {
-  std::error_code error;
-  return fs::equivalent(left, right, error) && !error;
+// Names longer than this many bytes are shortened, leaving room for the
+// " (N)" of a unique name within what file systems take (255).
+constexpr std::size_t kLongestName = 240;
+
+// The name cut to kLongestName bytes at a character's start, keeping a short
+// extension.
+std::string fitName(const std::string& name) {
+  if (name.size() <= kLongestName) return name;
+  const std::size_t dot = extensionDot(name);
+  const std::string extension =
+      dot != std::string::npos && name.size() - dot <= 32 ? name.substr(dot) : std::string();
+  std::size_t keep = kLongestName - extension.size();
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + extension;
 }
 
 }  // namespace
@@ -72,7 +85,7 @@ std::string safeName(std::string_view name) {
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   const std::string cleaned = replaceInvalidRuns(lastElement(slashed));
   if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned == "/") return "entry";
-  return cleaned;
+  return fitName(cleaned);
 }
 
 std::string uniqueName(std::map<std::string, int>& used, std::string_view name) {
@@ -91,6 +104,27 @@ std::string uniqueName(std::map<std::string, int>& used, std::string_view name) 
   ++used[common::toLower(candidate)];
   return candidate;
 }
+
+namespace {
+
+// An entry as a file, or with sub a supported resource as its project folder.
+// A resource that cannot be converted is kept as a file, with a warning.
+common::Status addEntry(common::WriteBatch& batch, const viv::Entry& entry, const std::string& path,
+                        bool sub) {
+  const std::string format = resourceFormat(entry.Name);
+  if (sub && resources::Supported(format)) {
+    const std::size_t before = batch.size();
+    const auto project = convertResource(format, entry.Data.span());
+    auto added = project ? addResourceProject(batch, *project, path)
+                         : common::Status(std::unexpected(project.error()));
+    if (added) return {};
+    batch.discardFrom(before);
+    warn(fmt::format("{}: kept as a file: {}", entry.Name, added.error().message));
+  }
+  return batch.add(path, entry.Data.span());
+}
+
+}  // namespace
 
 common::Status extractViv(const std::string& input, const std::string& output,
                           const std::vector<std::string>& selected, bool sub,
@@ -118,32 +152,36 @@ common::Status extractViv(const std::string& input, const std::string& output,
   vivManifest manifest;
   if (full) manifest = newVivManifest(bytes->span(), *archive);
 
-  const FolderSyncBatch batch;
+  // Everything is written to temporary files first and replaces its target
+  // only when every file was written.
+  common::WriteBatch batch(output);
+  std::vector<std::string> extracted;
   std::map<std::string, int> used = {{std::string(kVivManifestName), 1}};
-  // An entry named like the archive must not replace it when the archive
-  // lies in the output folder.
-  const fs::path inputPath = common::toPath(input);
-  if (sameFolder(fs::absolute(inputPath, error).parent_path(), common::toPath(output))) {
-    used[common::toLower(common::fromPath(inputPath.filename()))] = 1;
-  }
+  ProgressLine progress("extracting", chosen.size(), "entries");
   for (const std::size_t index : chosen) {
+    progress.update(extracted.size());
     const viv::Entry& entry = archive->Entries[index];
-    const std::string file = uniqueName(used, safeName(entry.Name));
+    std::string file = uniqueName(used, safeName(entry.Name));
+    // An entry named like the archive must not replace it, whatever path
+    // leads to the archive.
+    while (common::filesystem::sameFile(joinPath(output, file), input)) {
+      file = uniqueName(used, safeName(entry.Name));
+    }
     if (full) manifest.Entries[index].File = file;
     const std::string path = joinPath(output, file);
-    const std::string format = resourceFormat(entry.Name);
-    if (sub && resources::Supported(format)) {
-      if (auto written = extractResourceDirectory(format, entry.Data.span(), path); !written) {
-        return std::unexpected(common::wrap(entry.Name, written.error()));
-      }
-    } else if (auto written = writeFileAtomic(path, entry.Data.span()); !written) {
-      return written;
-    }
+    if (auto added = addEntry(batch, entry, path, sub); !added) return added;
+    extracted.push_back(path);
+  }
+  if (full) {
+    const std::string manifestPath = joinPath(output, std::string(kVivManifestName));
+    const std::string json = vivManifestJSON(manifest);
+    if (auto added = batch.add(manifestPath, common::asBytes(json)); !added) return added;
+  }
+  if (auto committed = batch.commit(); !committed) return committed;
+  for (const std::string& path : extracted) {
     if (auto shown = writeStdout(fmt::format("extracted {}\n", path)); !shown) return shown;
   }
-  if (!full) return {};
-  return writeFileAtomic(joinPath(output, std::string(kVivManifestName)),
-                         vivManifestJSON(manifest));
+  return {};
 }
 
 common::Status vivExtract(const Words& args) {

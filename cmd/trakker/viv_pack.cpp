@@ -7,8 +7,10 @@
 
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/output.hpp"
+#include "cmd/trakker/progress.hpp"
 #include "cmd/trakker/resource_commands.hpp"
 #include "cmd/trakker/viv_directory.hpp"
+#include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
 #include "common/path_text.hpp"
@@ -297,7 +299,17 @@ common::Status vivPack(const Words& args) {
     if (!canonical) return std::unexpected(canonical.error());
     layout = std::move(*canonical);
   }
-  if (auto written = writeFileAtomic(output, layout->spans()); !written) return written;
+  const auto pieces = layout->spans();
+  ProgressLine progress("packing", layout->size(), "bytes");
+  const auto produce = [&pieces, &progress](const common::PieceWriter& write) -> common::Status {
+    std::uint64_t done = 0;
+    for (const common::ByteSpan piece : pieces) {
+      if (auto written = write(piece); !written) return written;
+      progress.update(done += piece.size());
+    }
+    return {};
+  };
+  if (auto written = common::writeFileAtomic(output, produce); !written) return written;
   return writeStdout(fmt::format("packed {} {} into {} ({} bytes)\n", archive->Entries.size(),
                                  entryWord(archive->Entries.size()), output, layout->size()));
 }

@@ -1,0 +1,257 @@
+#include "common/atomic_write.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "common/file_io.hpp"
+#include "common/file_system.hpp"
+#include "common/path_text.hpp"
+#include "common/temporary_file.hpp"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+namespace common {
+
+namespace fs = common::filesystem;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// Batches of more files than this wait for one sync of the file system
+// instead of one per file.
+constexpr std::size_t kFewFiles = 8;
+
+// How many temporaries a batch keeps open before it commits those first. The
+// limit on open files is raised as far as the system allows, once.
+std::size_t openFileBudget() {
+#ifdef _WIN32
+  return 400;
+#else
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 20);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 16;
+  return limit.rlim_cur > 256 ? static_cast<std::size_t>(limit.rlim_cur - 128) : 64;
+#endif
+}
+
+stdfs::path cleanFolder(const std::string& folder) {
+  stdfs::path path = toPath(folder).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) {
+    path = path.parent_path();
+  }
+  return path;
+}
+
+// The folders below root on the way to folder, nearest first; nothing when
+// folder is root itself, an error when it lies outside.
+Result<std::vector<stdfs::path>> foldersBelow(const stdfs::path& root, const stdfs::path& folder) {
+  const stdfs::path relative = folder.lexically_relative(root);
+  std::vector<stdfs::path> chain;
+  if (relative.empty()) return failf("{} lies outside {}", fromPath(folder), fromPath(root));
+  stdfs::path walked = root;
+  for (const stdfs::path& element : relative) {
+    if (element == ".") continue;
+    if (element == ".." || element.empty()) {
+      return failf("{} lies outside {}", fromPath(folder), fromPath(root));
+    }
+    walked /= element;
+    chain.push_back(walked);
+  }
+  return chain;
+}
+
+// Makes each folder of chain a real one: a link or file in its place goes.
+Status makeRealFolders(const std::vector<stdfs::path>& chain) {
+  for (const stdfs::path& folder : chain) {
+    const std::string path = fromPath(folder);
+    const fs::FileKind kind = fs::kindOf(path, false);
+    if (kind == fs::FileKind::directory) continue;
+    if (kind != fs::FileKind::missing) {
+      std::error_code error;
+      stdfs::remove(folder, error);
+      if (error) return std::unexpected(fileSystemError("remove", path, error));
+    }
+    if (fs::makeFolder(path) != 0) return std::unexpected(pathError("mkdir", path, errno));
+  }
+  return {};
+}
+
+// Writes into a device or FIFO as it is, with no temporary and no rename.
+Status writeIntoDevice(const std::string& path, const FileProducer& produce) {
+  const int fd = fs::openDeviceForWriting(path);
+  if (fd < 0) {
+    if (errno == ENXIO) return failf("{}: no process is reading this FIFO", path);
+    return std::unexpected(pathError("open", path, errno));
+  }
+  const PieceWriter write = [fd, &path](ByteSpan piece) -> Status {
+    std::size_t done = 0;
+    while (done < piece.size()) {
+      const long long n = fs::writeSome(fd, piece.data() + done, piece.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(pathError("write", path, errno));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return {};
+  };
+  auto produced = produce(write);
+  if (fs::closeFile(fd) != 0 && produced) return std::unexpected(pathError("close", path, errno));
+  return produced;
+}
+
+}  // namespace
+
+struct WriteBatch::Pending {
+  std::string target;
+  std::vector<stdfs::path> folders;
+  std::unique_ptr<TemporaryFile> file;
+};
+
+WriteBatch::WriteBatch(std::string root) : root_(std::move(root)), maxOpen_(openFileBudget()) {}
+
+WriteBatch::~WriteBatch() = default;
+
+Status WriteBatch::add(const std::string& path, ByteSpan data) {
+  return add(path, std::span<const ByteSpan>(&data, 1));
+}
+
+Status WriteBatch::add(const std::string& path, std::span<const ByteSpan> pieces) {
+  return add(path, [pieces](const PieceWriter& write) -> Status {
+    for (const ByteSpan piece : pieces) {
+      if (auto written = write(piece); !written) return written;
+    }
+    return {};
+  });
+}
+
+Status WriteBatch::add(const std::string& path, const FileProducer& produce) {
+  const stdfs::path parent = toPath(path).parent_path();
+  const stdfs::path folder = cleanFolder(parent.empty() ? std::string(".") : fromPath(parent));
+  std::vector<stdfs::path> chain;
+  std::string temporaryFolder = fromPath(folder);
+  if (root_.empty()) {
+    switch (fs::kindOf(path, true)) {
+      case fs::FileKind::characterDevice:
+      case fs::FileKind::fifo:
+        return writeIntoDevice(path, produce);
+      case fs::FileKind::directory:
+        return failf("{} is a directory", path);
+      case fs::FileKind::socket:
+        return failf("{} is a socket", path);
+      case fs::FileKind::blockDevice:
+        return failf("{} is a block device", path);
+      default:
+        break;
+    }
+  } else {
+    const stdfs::path root = cleanFolder(root_);
+    auto below = foldersBelow(root, folder);
+    if (!below) return std::unexpected(below.error());
+    chain = std::move(*below);
+    // Until commit makes them real, the folders on the way may be links that
+    // lead elsewhere: the temporary waits in root then.
+    for (const stdfs::path& step : chain) {
+      if (fs::kindOf(fromPath(step), false) != fs::FileKind::directory) {
+        temporaryFolder = fromPath(root);
+        break;
+      }
+    }
+    if (fs::kindOf(path, false) == fs::FileKind::directory) {
+      return failf("{} is a directory", path);
+    }
+  }
+
+  if (pending_.size() >= maxOpen_) {
+    if (auto committed = commit(); !committed) return committed;
+  }
+  auto file = std::make_unique<TemporaryFile>(path, temporaryFolder);
+  if (auto created = file->create(); !created) return created;
+  const PieceWriter write = [&file](ByteSpan piece) { return file->write(piece); };
+  if (auto produced = produce(write); !produced) return produced;
+  file->startSync();
+  pending_.push_back(std::make_unique<Pending>(Pending{path, std::move(chain), std::move(file)}));
+  return {};
+}
+
+void WriteBatch::discardFrom(std::size_t count) {
+  if (count < pending_.size()) pending_.resize(count);
+}
+
+Status WriteBatch::commit() {
+  std::vector<std::unique_ptr<Pending>> pending = std::exchange(pending_, {});
+  for (const auto& entry : pending) {
+    const unsigned bits = fs::kindOf(entry->target, false) == fs::FileKind::regular
+                              ? fs::permissionBits(entry->target).value_or(0644)
+                              : 0644;
+    if (auto set = entry->file->setPermissions(bits); !set) return set;
+  }
+
+  // Every temporary on the disk before any target is replaced.
+  std::set<std::uint64_t> synced;
+  bool wholeSystems = pending.size() > kFewFiles;
+  if (wholeSystems) {
+    for (const auto& entry : pending) {
+      const int fd = entry->file->descriptor();
+      const std::optional<std::uint64_t> device = fs::deviceOf(fd);
+      if (!device) {
+        wholeSystems = false;
+        break;
+      }
+      if (synced.contains(*device)) continue;
+      if (fs::syncFileSystem(fd) != 0) {
+        if (errno != ENOSYS) return std::unexpected(pathError("sync", entry->target, errno));
+        wholeSystems = false;
+        break;
+      }
+      synced.insert(*device);
+    }
+  }
+  if (!wholeSystems) {
+    for (const auto& entry : pending) {
+      if (auto done = entry->file->sync(); !done) return done;
+    }
+  }
+
+  std::set<std::string> folders;
+  for (const auto& entry : pending) {
+    if (auto made = makeRealFolders(entry->folders); !made) return made;
+    if (auto placed = entry->file->place(); !placed) return placed;
+    const stdfs::path folder = toPath(entry->target).parent_path();
+    folders.insert(folder.empty() ? std::string(".") : fromPath(folder));
+    for (const stdfs::path& made : entry->folders) {
+      folders.insert(made.has_parent_path() ? fromPath(made.parent_path()) : std::string("."));
+    }
+  }
+  for (const std::string& folder : folders) fs::syncFolder(folder);
+  return {};
+}
+
+Status writeFileAtomic(const std::string& path, const FileProducer& produce) {
+  WriteBatch batch;
+  if (auto added = batch.add(path, produce); !added) return added;
+  return batch.commit();
+}
+
+Status writeFileAtomic(const std::string& path, std::span<const ByteSpan> pieces) {
+  WriteBatch batch;
+  if (auto added = batch.add(path, pieces); !added) return added;
+  return batch.commit();
+}
+
+Status writeFileAtomic(const std::string& path, ByteSpan data) {
+  return writeFileAtomic(path, std::span<const ByteSpan>(&data, 1));
+}
+
+}  // namespace common

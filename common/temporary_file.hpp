@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+
+namespace common {
+
+// A file being written until it takes its target's place. Where the system
+// has files without a name it is one of those, so that a killed write leaves
+// nothing behind; otherwise it is "<folder>/.<name>.tmp-<digits>" from the
+// start. Whatever was made is removed on every way out that does not end in
+// place. Messages name the target, never the temporary file.
+class TemporaryFile {
+ public:
+  // The file is made in folder, which lies on the target's file system.
+  TemporaryFile(std::string target, std::string folder);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  Status create();
+  // Bytes of a mapped file are copied file to file where the system can.
+  Status write(ByteSpan data);
+  // Lets the system start writing the data to the disk while more is written.
+  void startSync();
+  Status setPermissions(unsigned bits);
+  // Waits until the data is on the disk.
+  Status sync();
+  int descriptor() const { return fd_; }
+  // Puts the file in the target's place: linked straight to the target's name
+  // where nothing is there, otherwise given a temporary name and at once
+  // renamed over the target, so that a kill can leave a named temporary only
+  // between those two calls.
+  Status place();
+
+ private:
+  template <typename Make>
+  Status createNamed(const std::string& folder, Make make);
+  Status close();
+
+  std::string target_;
+  std::string folder_;
+  unsigned permissions_ = 0644;
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace common
