@@ -3,6 +3,7 @@
 #include <map>
 
 #include "carviv/carviv.hpp"
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/fedata_exchange.hpp"
 #include "cmd/trakker/fedata_targets.hpp"
@@ -42,9 +43,7 @@ common::Status fedataExport(const Words& args) {
   const std::string& entry =
       flags.text("entry", "", "export this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional = parseWords(
-      flags, args, 1, 1,
-      "usage: trakker fedata export [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
+  const auto positional = parseWords(flags, args, 1, 1, commandUsage("fedata", "export"));
   if (!positional) return std::unexpected(positional.error());
   const auto targets = loadTargets((*positional)[0], entry, lang, output);
   if (!targets) return std::unexpected(targets.error());
@@ -199,10 +198,7 @@ common::Status fedataImport(const Words& args) {
   const std::string& entry =
       flags.text("entry", "", "edit this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional =
-      parseWords(flags, args, 1, 2,
-                 "usage: trakker fedata import [-o OUTPUT] [-entry NAME] [-lang EXT|all] "
-                 "INPUT.VIV|FEDATA [JSON]");
+  const auto positional = parseWords(flags, args, 1, 2, commandUsage("fedata", "import"));
   if (!positional) return std::unexpected(positional.error());
   const auto json = readImportJSON(*positional);
   if (!json) return std::unexpected(json.error());
