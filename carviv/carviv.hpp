@@ -11,13 +11,13 @@
 #include "common/bytes.hpp"
 #include "common/error.hpp"
 #include "common/json_writer.hpp"
+#include "fedata/fedata.hpp"
 #include "viv/viv.hpp"
 
 namespace carviv {
 
 // Language extensions of fedata entries ("fedata." + extension), most preferred first.
-inline constexpr std::array<std::string_view, 7> Languages = {"eng", "bri", "fre", "ger",
-                                                              "ita", "spa", "swe"};
+inline constexpr auto& Languages = fedata::Languages;
 
 // One car of the catalogue, filled from the fedata record of its archive.
 struct Info {

@@ -20,6 +20,17 @@ using Json = nlohmann::json;
 // The document, or "invalid JSON: ..." with the parser's reason.
 Result<Json> parse(ByteSpan text);
 
+// The first JSON value of text, with every number kept as the literal text it
+// was written as (numberLiteral gives it back), so that a number passes on
+// exactly as typed; whatever follows the value is not examined. Fails with
+// "invalid JSON: ..." and the parser's reason.
+Result<Json> parseFirstKeepingNumbers(ByteSpan text);
+// The literal text of a number read by parseFirstKeepingNumbers; nothing for
+// any other value.
+std::optional<std::string> numberLiteral(const Json& value);
+// Whether text is exactly one number of the JSON grammar.
+bool isJsonNumber(std::string_view text);
+
 // The member of an object whose key equals name without regard to case; the
 // last one when several do.
 const Json* member(const Json& object, std::string_view name);

@@ -17,6 +17,10 @@ namespace fedata {
 inline constexpr std::size_t kFixedSize = 960;
 inline constexpr std::size_t kTextCount = 41;
 inline constexpr std::uint8_t kMagic = 4;
+// The extensions of a car's records, one per language, in the order a record
+// is chosen in (fedata.eng first).
+inline constexpr std::array<std::string_view, 7> Languages = {"eng", "bri", "fre", "ger",
+                                                              "ita", "spa", "swe"};
 
 struct TextField {
   std::string_view Name;

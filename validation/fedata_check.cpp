@@ -5,25 +5,21 @@
 #include <string_view>
 
 #include "fedata/fedata.hpp"
+#include "fedata/layout.hpp"
 #include "validation/car.hpp"
 
 namespace validation {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kLanguages{"eng", "bri", "fre", "ger",
-                                                     "ita", "spa", "swe"};
-
-constexpr std::size_t kTextCountOffset = 958;
-constexpr std::size_t kOffsetTable = 960;
 // The first byte behind the table of 41 offsets.
-constexpr std::size_t kTextsStart = kOffsetTable + 4 * fedata::kTextCount;
+constexpr std::size_t kTextsStart = fedata::kOffsetTableOffset + 4 * fedata::kTextCount;
 // The high byte of the last offset, zero for any offset below 16 MiB: an
 // offset pointing here names an empty text.
 constexpr std::size_t kTableLastByte = kTextsStart - 1;
 
 bool soundText(common::ByteSpan data, std::size_t index) {
-  const std::size_t entry = kOffsetTable + 4 * index;
+  const std::size_t entry = fedata::kOffsetTableOffset + 4 * index;
   if (entry + 4 > data.size()) return false;
   const std::size_t offset = common::readLittleEndian32(data, entry);
   if (offset == kTableLastByte) return data[offset] == 0;
@@ -37,14 +33,15 @@ bool soundText(common::ByteSpan data, std::size_t index) {
 bool isFedata(std::string_view name) {
   constexpr std::string_view kPrefix = "fedata.";
   if (!name.starts_with(kPrefix)) return false;
-  return std::ranges::find(kLanguages, name.substr(kPrefix.size())) != kLanguages.end();
+  return std::ranges::find(fedata::Languages, name.substr(kPrefix.size())) !=
+         fedata::Languages.end();
 }
 
 // Stricter than fedata::Parse, which reads a text that lies beyond the data
 // as empty: the game needs every text inside the record.
 common::Status checkFedata(common::ByteSpan data) {
   if (auto parsed = fedata::Parse(data); !parsed) return std::unexpected(parsed.error());
-  const std::uint16_t count = common::readLittleEndian16(data, kTextCountOffset);
+  const std::uint16_t count = common::readLittleEndian16(data, fedata::kTextCountOffset);
   if (count != fedata::kTextCount) {
     return common::failf("ZELK fedata needs {} strings; got {}", fedata::kTextCount, count);
   }

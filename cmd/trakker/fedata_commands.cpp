@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/console.hpp"
-#include "cmd/trakker/dispatch.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/fedata_targets.hpp"
 #include "cmd/trakker/flags.hpp"
@@ -15,14 +15,12 @@
 
 namespace trakker {
 
-namespace {
-
 common::Status fedataCreate(const Words& args) {
   FlagSet flags("fedata create");
   const auto positional = parseFlags(flags, args);
   if (!positional) return std::unexpected(positional.error());
   if (positional->size() % 2 == 0) {
-    return common::fail("usage: trakker fedata create OUTPUT [FIELD VALUE ...]");
+    return common::fail(commandUsage("fedata", "create"));
   }
   fedata::File record = fedata::New();
   for (std::size_t i = 1; i + 1 < positional->size(); i += 2) {
@@ -33,6 +31,8 @@ common::Status fedataCreate(const Words& args) {
   return writeStdout(
       fmt::format("created {} ({} field(s) set)\n", output, (positional->size() - 1) / 2));
 }
+
+namespace {
 
 void writeFedataJSON(common::JsonWriter& writer, const target& record) {
   const fedata::File& file = record.file;
@@ -94,15 +94,15 @@ common::Status printFedata(const target& record) {
   return writeStdout(out);
 }
 
+}  // namespace
+
 common::Status fedataShow(const Words& args) {
   FlagSet flags("fedata show");
   const bool& json = flags.boolean("json", false, "write the fields as JSON");
   const std::string& entry =
       flags.text("entry", "", "read this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional = parseWords(
-      flags, args, 1, 1,
-      "usage: trakker fedata show [-json] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
+  const auto positional = parseWords(flags, args, 1, 1, commandUsage("fedata", "show"));
   if (!positional) return std::unexpected(positional.error());
   const auto targets = loadTargets((*positional)[0], entry, lang, "");
   if (!targets) return std::unexpected(targets.error());
@@ -137,9 +137,7 @@ common::Status fedataSet(const Words& args) {
   const auto positional = parseFlags(flags, args);
   if (!positional) return std::unexpected(positional.error());
   if (positional->size() < 3 || positional->size() % 2 == 0) {
-    return common::fail(
-        "usage: trakker fedata set [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA "
-        "FIELD VALUE [FIELD VALUE ...]");
+    return common::fail(commandUsage("fedata", "set"));
   }
   const std::string& input = (*positional)[0];
   const std::string& destination = output.empty() ? input : output;
@@ -160,20 +158,10 @@ common::Status fedataSet(const Words& args) {
 }
 
 common::Status fedataFields(const Words& args) {
-  if (!args.empty()) return common::fail("usage: trakker fedata fields");
+  if (!args.empty()) return common::fail(commandUsage("fedata", "fields"));
   std::string out;
   for (const std::string& name : fedata::AllFields()) out += name + "\n";
   return writeStdout(out);
-}
-
-}  // namespace
-
-common::Status fedataCommand(const Words& args) {
-  static constexpr Subcommand kCommands[] = {
-      {"create", fedataCreate}, {"show", fedataShow},     {"set", fedataSet},
-      {"export", fedataExport}, {"import", fedataImport}, {"fields", fedataFields},
-  };
-  return dispatch("fedata", kCommands, args);
 }
 
 }  // namespace trakker

@@ -3,32 +3,21 @@
 #include <map>
 
 #include "carviv/carviv.hpp"
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
-#include "cmd/trakker/fedata_exchange.hpp"
 #include "cmd/trakker/fedata_targets.hpp"
 #include "cmd/trakker/flags.hpp"
-#include "cmd/trakker/import_json.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/json_writer.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "fedata/exchange.hpp"
 
 namespace trakker {
 
 namespace {
-
-common::Result<exportedFedata> newExportedFedata(const target& record) {
-  exportedFedata exported;
-  if (record.archive) exported.Entry = record.entry;
-  for (const std::string& name : fedata::AllFields()) {
-    auto value = record.file.Get(name);
-    if (!value) return std::unexpected(value.error());
-    exported.Fields[name] = std::move(*value);
-  }
-  return exported;
-}
 
 bool sameEntryName(std::string_view left, std::string_view right) {
   return common::equalFold(left, right) ||
@@ -43,23 +32,21 @@ common::Status fedataExport(const Words& args) {
   const std::string& entry =
       flags.text("entry", "", "export this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional = parseWords(
-      flags, args, 1, 1,
-      "usage: trakker fedata export [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA");
+  const auto positional = parseWords(flags, args, 1, 1, commandUsage("fedata", "export"));
   if (!positional) return std::unexpected(positional.error());
   const auto targets = loadTargets((*positional)[0], entry, lang, output);
   if (!targets) return std::unexpected(targets.error());
 
-  std::vector<exportedFedata> exported;
+  std::vector<fedata::exportedFedata> exported;
   for (const target& record : *targets) {
-    auto fields = newExportedFedata(record);
+    auto fields = fedata::newExportedFedata(record.file, record.archive ? record.entry : "");
     if (!fields) return std::unexpected(fields.error());
     exported.push_back(std::move(*fields));
   }
   common::JsonWriter writer;
   if (meansAllLanguages(lang) || exported.size() > 1) {
     writer.beginArray();
-    for (const exportedFedata& record : exported) record.MarshalJSON(writer);
+    for (const fedata::exportedFedata& record : exported) record.MarshalJSON(writer);
     writer.endArray();
   } else {
     exported.front().MarshalJSON(writer);
@@ -80,77 +67,8 @@ common::Result<common::ByteVector> readImportJSON(const Words& positional) {
   return bytes;
 }
 
-common::Result<std::string> exportedValueText(const std::string& name, const JsonMember& value) {
-  switch (value.kind) {
-    case JsonKind::string:
-    case JsonKind::number:
-      return value.text;
-    case JsonKind::boolean:
-      return std::string(value.text == "true" ? "yes" : "no");
-    default:
-      return common::failf("field {} must be a string, number or boolean", common::quote(name));
-  }
-}
-
-common::Result<exportedFedata> decodeExportedObject(const JsonObject& object) {
-  exportedFedata decoded;
-  for (const auto& [name, value] : object.members) {
-    if (name == "entry") {
-      if (value.kind != JsonKind::string) return common::fail("\"entry\" must be a string");
-      decoded.Entry = value.text;
-      continue;
-    }
-    auto text = exportedValueText(name, value);
-    if (!text) return std::unexpected(text.error());
-    decoded.Fields[name] = std::move(*text);
-  }
-  return decoded;
-}
-
-}  // namespace
-
-common::Result<DecodedImport> decodeExportedFedata(common::ByteSpan bytes) {
-  const auto document = readFirstJsonValue(bytes);
-  if (!document) return std::unexpected(document.error());
-  DecodedImport decoded;
-  if (document->kind == JsonKind::array) {
-    if (document->elements.empty()) return common::fail("JSON array is empty");
-    decoded.isArray = true;
-    for (std::size_t i = 0; i < document->elements.size(); ++i) {
-      const auto& [kind, object] = document->elements[i];
-      if (kind != JsonKind::object) return common::failf("JSON entry {} must be an object", i);
-      auto record = decodeExportedObject(object);
-      if (!record)
-        return std::unexpected(common::wrap(fmt::format("JSON entry {}", i), record.error()));
-      decoded.records.push_back(std::move(*record));
-    }
-    return decoded;
-  }
-  if (document->kind == JsonKind::object) {
-    auto record = decodeExportedObject(document->object);
-    if (!record) return std::unexpected(record.error());
-    decoded.records.push_back(std::move(*record));
-    return decoded;
-  }
-  return common::fail("JSON must be an object or an array of objects");
-}
-
-namespace {
-
-// Sets the fields in ascending byte order of their names. A value the record
-// already shows is left alone, so an unedited export changes no byte of it;
-// it still counts as imported.
-common::Result<std::size_t> applyFields(fedata::File& record,
-                                        const std::map<std::string, std::string>& fields) {
-  for (const auto& [name, value] : fields) {
-    if (record.Shows(name, value)) continue;
-    if (auto set = record.Set(name, value); !set) return std::unexpected(set.error());
-  }
-  return fields.size();
-}
-
 common::Result<std::size_t> applyImportedFedata(std::vector<target>& targets,
-                                                const DecodedImport& imported, bool all) {
+                                                const fedata::DecodedImport& imported, bool all) {
   std::size_t count = 0;
   if (all && imported.isArray) {
     std::map<std::string, target*> byBaseName;
@@ -158,7 +76,7 @@ common::Result<std::size_t> applyImportedFedata(std::vector<target>& targets,
       byBaseName.try_emplace(common::toLower(carviv::baseName(record.entry)), &record);
     }
     for (std::size_t i = 0; i < imported.records.size(); ++i) {
-      const exportedFedata& object = imported.records[i];
+      const fedata::exportedFedata& object = imported.records[i];
       if (object.Entry.empty()) {
         return common::failf(
             "JSON entry {} needs an \"entry\" name when importing several languages", i);
@@ -168,7 +86,7 @@ common::Result<std::size_t> applyImportedFedata(std::vector<target>& targets,
         return common::failf("JSON entry {} is not a fedata language entry of the archive",
                              common::quote(object.Entry));
       }
-      const auto applied = applyFields(it->second->file, object.Fields);
+      const auto applied = fedata::applyFields(it->second->file, object.Fields);
       if (!applied) return applied;
       count += *applied;
     }
@@ -176,19 +94,19 @@ common::Result<std::size_t> applyImportedFedata(std::vector<target>& targets,
   }
   if (all) {
     for (target& record : targets) {
-      const auto applied = applyFields(record.file, imported.records.front().Fields);
+      const auto applied = fedata::applyFields(record.file, imported.records.front().Fields);
       if (!applied) return applied;
       count += *applied;
     }
     return count;
   }
-  const exportedFedata& object = imported.records.front();
+  const fedata::exportedFedata& object = imported.records.front();
   target& record = targets.front();
   if (!object.Entry.empty() && !sameEntryName(object.Entry, record.entry)) {
     return common::failf("JSON entry {} does not match the selected entry {}",
                          common::quote(object.Entry), common::quote(record.entry));
   }
-  return applyFields(record.file, object.Fields);
+  return fedata::applyFields(record.file, object.Fields);
 }
 
 }  // namespace
@@ -200,14 +118,11 @@ common::Status fedataImport(const Words& args) {
   const std::string& entry =
       flags.text("entry", "", "edit this VIV entry instead of the first fedata entry");
   const std::string& lang = flags.text("lang", "", kLangHelp);
-  const auto positional =
-      parseWords(flags, args, 1, 2,
-                 "usage: trakker fedata import [-o OUTPUT] [-entry NAME] [-lang EXT|all] "
-                 "INPUT.VIV|FEDATA [JSON]");
+  const auto positional = parseWords(flags, args, 1, 2, commandUsage("fedata", "import"));
   if (!positional) return std::unexpected(positional.error());
   const auto json = readImportJSON(*positional);
   if (!json) return std::unexpected(json.error());
-  const auto imported = decodeExportedFedata(*json);
+  const auto imported = fedata::decodeExportedFedata(*json);
   if (!imported) return std::unexpected(imported.error());
 
   bool all = meansAllLanguages(lang);

@@ -25,8 +25,8 @@ namespace {
 
 common::Result<std::shared_ptr<viv::File>> parseArchive(const std::string& path,
                                                         common::SharedBytes bytes) {
-  auto archive = viv::Read(std::move(bytes));
-  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
+  auto archive = readArchive(path, std::move(bytes));
+  if (!archive) return std::unexpected(archive.error());
   return std::make_shared<viv::File>(std::move(*archive));
 }
 

@@ -16,4 +16,16 @@ common::Result<common::SharedBytes> readInput(const std::string& input,
   return common::SharedBytes::own(std::move(*bytes));
 }
 
+common::Result<viv::File> readArchive(const std::string& path, common::SharedBytes bytes) {
+  auto archive = viv::Read(std::move(bytes));
+  if (!archive) return std::unexpected(common::wrap(path, archive.error()));
+  return archive;
+}
+
+common::Result<viv::File> openArchive(const std::string& input, const std::string& written) {
+  auto bytes = readInput(input, written);
+  if (!bytes) return std::unexpected(bytes.error());
+  return readArchive(input, std::move(*bytes));
+}
+
 }  // namespace trakker

@@ -4,6 +4,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "viv/viv.hpp"
 
 namespace trakker {
 
@@ -12,5 +13,10 @@ namespace trakker {
 // replace that very file (written, empty when it writes none), since Windows
 // cannot replace a mapped file.
 common::Result<common::SharedBytes> readInput(const std::string& input, const std::string& written);
+
+// The archive in the bytes read from path; a parse error names the path.
+common::Result<viv::File> readArchive(const std::string& path, common::SharedBytes bytes);
+// The archive of an input file, read as readInput reads it.
+common::Result<viv::File> openArchive(const std::string& input, const std::string& written);
 
 }  // namespace trakker

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
@@ -206,8 +207,7 @@ common::Status createFCECommand(const Words& args) {
   const auto positional = parseFlags(flags, args);
   if (!positional) return std::unexpected(positional.error());
   if (positional->size() != 1) {
-    return common::fail(
-        "usage: trakker fce create INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]");
+    return common::fail(commandUsage("fce", "create"));
   }
   const std::string& input = (*positional)[0];
   const std::string target =
@@ -233,26 +233,32 @@ common::Status createFCECommand(const Words& args) {
   return writeStdout(fmt::format("created {} from {} ({} bytes)\n", target, input, fce->size()));
 }
 
-common::Status resourceCommand(const std::string& format, const Words& args) {
-  if (format == "fce" && !args.empty() && args[0] == "create") {
-    return createFCECommand(Words(args.begin() + 1, args.end()));
-  }
-  if (args.empty() || (args[0] != "extract" && args[0] != "pack")) {
-    return common::failf("usage: trakker {} extract INPUT [-o DIR] | pack DIR [-o FILE]", format);
-  }
-  const std::string& word = args[0];
-  FlagSet flags(format + " " + word);
+namespace {
+
+using projectCommand = common::Status (*)(const std::string& format, const std::string& input,
+                                          const std::string& output, std::int64_t limit);
+
+// FORMAT extract INPUT and FORMAT pack DIR share their flags and their check.
+common::Status runProjectCommand(std::string_view format, std::string_view word,
+                                 projectCommand command, const Words& args) {
+  FlagSet flags(fmt::format("{} {}", format, word));
   const std::string& output = flags.text("o", "", "output directory or resource file");
   const std::int64_t& limit = flags.integer(
       "max-texture-size", 0, "optional maximum texture width/height (default unlimited)");
-  const auto positional = parseFlags(flags, Words(args.begin() + 1, args.end()));
+  const auto positional = parseFlags(flags, args);
   if (!positional) return std::unexpected(positional.error());
-  if (positional->size() != 1 || limit < 0) {
-    return common::failf("usage: trakker {} {} INPUT [-o OUTPUT] [--max-texture-size N]", format,
-                         word);
-  }
-  if (word == "extract") return extractCommand(format, (*positional)[0], output, limit);
-  return packCommand(format, (*positional)[0], output, limit);
+  if (positional->size() != 1 || limit < 0) return common::fail(commandUsage(format, word));
+  return command(std::string(format), (*positional)[0], output, limit);
+}
+
+}  // namespace
+
+common::Status resourceExtractCommand(std::string_view format, const Words& args) {
+  return runProjectCommand(format, "extract", extractCommand, args);
+}
+
+common::Status resourcePackCommand(std::string_view format, const Words& args) {
+  return runProjectCommand(format, "pack", packCommand, args);
 }
 
 }  // namespace trakker

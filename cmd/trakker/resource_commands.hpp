@@ -40,6 +40,9 @@ common::Result<common::ByteVector> packResourceDirectory(const std::string& form
                                                          const std::string& directory,
                                                          const std::string& output);
 
+// FORMAT extract INPUT and FORMAT pack DIR, for the format typed.
+common::Status resourceExtractCommand(std::string_view format, const Words& args);
+common::Status resourcePackCommand(std::string_view format, const Words& args);
 common::Status createFCECommand(const Words& args);
 
 }  // namespace trakker

@@ -1,32 +1,35 @@
 #include <algorithm>
 
-#include "cmd/trakker/commands.hpp"
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/frame.hpp"
-#include "common/quote.hpp"
 
 namespace trakker {
 
+namespace {
+
+// The command word that the usual spellings of help and version stand for.
+std::string commandWord(const std::string& first) {
+  if (first == "--help" || first == "-h") return "help";
+  if (first == "--version" || first == "-v") return "version";
+  return first;
+}
+
+bool asksForHelp(const std::string& word) {
+  return word == "-h" || word == "--help";
+}
+
+}  // namespace
+
 common::Status run(const std::vector<std::string>& args) {
-  if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+  if (args.empty()) return usage(stdout);
+  Words words = args;
+  words.front() = commandWord(args.front());
+  // A later -h or --help shows the help whatever the command, except that the
+  // version answers first.
+  if (words.front() != "version" && std::any_of(words.begin() + 1, words.end(), asksForHelp)) {
     return usage(stdout);
   }
-  if (args[0] == "version" || args[0] == "--version" || args[0] == "-v") {
-    return PrintVersion(stdout, "trakker");
-  }
-  if (std::any_of(args.begin() + 1, args.end(),
-                  [](const std::string& word) { return word == "-h" || word == "--help"; })) {
-    return usage(stdout);
-  }
-  const std::string& command = args[0];
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "serials") return serialsCommand(rest);
-  if (command == "fedata") return fedataCommand(rest);
-  if (command == "viv") return vivCommand(rest);
-  if (command == "fce" || command == "fsh" || command == "art" || command == "bnk" ||
-      command == "ctb" || command == "ltb") {
-    return resourceCommand(command, rest);
-  }
-  return common::failf("unknown command {}; run trakker help", common::quote(command));
+  return dispatch(words);
 }
 
 }  // namespace trakker

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "carviv/carviv.hpp"
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/console.hpp"
 #include "cmd/trakker/fedata_targets.hpp"
@@ -124,10 +125,7 @@ common::Status serialsCommand(const Words& args) {
   const bool& checkOff = flags.boolean("check-off", false, "disable duplicate checking");
   const std::string& colorMode =
       flags.text("color", "auto", "colorize duplicate cells: auto, always or never");
-  const auto positional =
-      parseWords(flags, args, 0, 1,
-                 "usage: trakker serials [-json] [-lang EXT] [-sort COLUMN] [-check] [-check-off] "
-                 "[-color MODE] [DIR]");
+  const auto positional = parseWords(flags, args, 0, 1, commandUsage("serials"));
   if (!positional) return std::unexpected(positional.error());
   if (meansAllLanguages(lang)) {
     return common::fail(

@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/console.hpp"
+#include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/quote.hpp"
 #include "validation/car.hpp"
@@ -60,12 +62,10 @@ common::Status vivValidate(const Words& args) {
   const validationFlags validation = addValidationFlags(flags);
   const bool& json = flags.boolean("json", false, "write the validation report as JSON");
   validation.profile = "car";
-  const auto positional = parseWords(
-      flags, args, 1, 1,
-      "usage: trakker viv validate INPUT.VIV [--validate car] [--max-texture-size N] [-json]");
+  const auto positional = parseWords(flags, args, 1, 1, commandUsage("viv", "validate"));
   if (!positional) return std::unexpected(positional.error());
   if (auto options = validation.checkOptions(); !options) return options;
-  const auto archive = viv::MapFile((*positional)[0]);
+  const auto archive = openArchive((*positional)[0], "");
   if (!archive) return std::unexpected(archive.error());
   const auto report = validation::Check(validation.profile, *archive, validation.maxTextureSize);
   if (!report) return std::unexpected(report.error());

@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/console.hpp"
-#include "cmd/trakker/dispatch.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
@@ -19,22 +19,16 @@ namespace trakker {
 
 namespace {
 
-common::Result<viv::File> openArchive(const std::string& input, const std::string& written) {
-  auto bytes = readInput(input, written);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto archive = viv::Read(std::move(*bytes));
-  if (!archive) return std::unexpected(common::wrap(input, archive.error()));
-  return archive;
-}
-
 constexpr const char* kArchiveOutputHelp =
     "write the archive to this file instead of overwriting the input";
+
+}  // namespace
 
 common::Status vivList(const Words& args) {
   FlagSet flags("viv ls");
   const bool& json = flags.boolean("json", false, "write the directory as JSON");
   const validationFlags validation = addValidationFlags(flags);
-  const auto positional = parseWords(flags, args, 1, 1, "usage: trakker viv ls [-json] INPUT.VIV");
+  const auto positional = parseWords(flags, args, 1, 1, commandUsage("viv", "ls"));
   if (!positional) return std::unexpected(positional.error());
   const auto archive = openArchive((*positional)[0], "");
   if (!archive) return std::unexpected(archive.error());
@@ -69,8 +63,7 @@ common::Status vivRead(const Words& args) {
   FlagSet flags("viv read");
   const std::string& output = flags.text("o", "", "write the entry to this file instead of stdout");
   const validationFlags validation = addValidationFlags(flags);
-  const auto positional =
-      parseWords(flags, args, 2, 2, "usage: trakker viv read INPUT.VIV ENTRY [-o FILE]");
+  const auto positional = parseWords(flags, args, 2, 2, commandUsage("viv", "read"));
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
@@ -85,14 +78,15 @@ common::Status vivRead(const Words& args) {
   return writeStdout(fmt::format("wrote {} bytes to {}\n", data.size(), output));
 }
 
+namespace {
+
 common::Status vivWrite(const Words& args, bool add) {
   const std::string command = add ? "viv add" : "viv replace";
   FlagSet flags(command);
   const std::string& output = flags.text("o", "", kArchiveOutputHelp);
   const validationFlags validation = addValidationFlags(flags);
   const auto positional =
-      parseWords(flags, args, 3, 3,
-                 fmt::format("usage: trakker {} INPUT.VIV ENTRY FILE [-o OUTPUT.VIV]", command));
+      parseWords(flags, args, 3, 3, commandUsage("viv", add ? "add" : "replace"));
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
@@ -116,12 +110,20 @@ common::Status vivWrite(const Words& args, bool add) {
                                  length, target));
 }
 
+}  // namespace
+
+common::Status vivReplace(const Words& args) {
+  return vivWrite(args, false);
+}
+common::Status vivAdd(const Words& args) {
+  return vivWrite(args, true);
+}
+
 common::Status vivRemove(const Words& args) {
   FlagSet flags("viv rm");
   const std::string& output = flags.text("o", "", kArchiveOutputHelp);
   const validationFlags validation = addValidationFlags(flags);
-  const auto positional =
-      parseWords(flags, args, 2, 2, "usage: trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]");
+  const auto positional = parseWords(flags, args, 2, 2, commandUsage("viv", "rm"));
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
@@ -134,22 +136,6 @@ common::Status vivRemove(const Words& args) {
   if (auto valid = validation.check(*archive); !valid) return valid;
   if (auto written = writeArchive(*archive, target); !written) return written;
   return writeStdout(fmt::format("removed {} from {}\n", entryName, target));
-}
-
-}  // namespace
-
-common::Status vivCommand(const Words& args) {
-  static constexpr Subcommand kCommands[] = {
-      {"ls", vivList},
-      {"read", vivRead},
-      {"extract", vivExtract},
-      {"pack", vivPack},
-      {"validate", vivValidate},
-      {"replace", [](const Words& rest) { return vivWrite(rest, false); }},
-      {"add", [](const Words& rest) { return vivWrite(rest, true); }},
-      {"rm", vivRemove},
-  };
-  return dispatch("viv", kCommands, args);
 }
 
 }  // namespace trakker

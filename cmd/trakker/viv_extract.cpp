@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
@@ -189,10 +190,7 @@ common::Status vivExtract(const Words& args) {
   const std::string& output = flags.text("o", ".", "output directory");
   const bool& sub = flags.boolean("sub", false, "unpack supported resources into subdirectories");
   const validationFlags validation = addValidationFlags(flags);
-  const auto positional =
-      parseWords(flags, args, 1, SIZE_MAX,
-                 "usage: trakker viv extract INPUT.VIV [ENTRY ...] [-o DIR] [--sub] "
-                 "[--validate car] [--max-texture-size N]");
+  const auto positional = parseWords(flags, args, 1, SIZE_MAX, commandUsage("viv", "extract"));
   if (!positional) return std::unexpected(positional.error());
   const std::vector<std::string> selected(positional->begin() + 1, positional->end());
   return extractViv((*positional)[0], output, selected, sub, validation);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/output.hpp"
 #include "cmd/trakker/progress.hpp"
@@ -268,9 +269,7 @@ common::Status vivPack(const Words& args) {
   const bool& sub = flags.boolean(
       "sub", false, "pack supported resource subdirectories before assembling the VIV");
   const validationFlags validation = addValidationFlags(flags);
-  const auto positional = parseWords(flags, args, 1, 1,
-                                     "usage: trakker viv pack DIR [-o OUTPUT.VIV] [--sub] "
-                                     "[--validate car] [--max-texture-size N]");
+  const auto positional = parseWords(flags, args, 1, 1, commandUsage("viv", "pack"));
   if (!positional) return std::unexpected(positional.error());
   if (auto options = validation.checkOptions(); !options) return options;
 

@@ -1,15 +1,15 @@
-#include "cmd/trakker/import_json.hpp"
-
+// Reading JSON with every number kept as its literal text.
 #include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "common/json_members.hpp"
 
-namespace trakker {
+namespace common::json {
 
 namespace {
 
@@ -89,35 +89,47 @@ std::string withoutOverflowingNumbers(std::string_view input) {
   return copy;
 }
 
-// Builds the document from the reader's events. Only the top level, array
-// elements and their members are kept; anything nested deeper is only counted.
-class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
+// Marks the binary values that hold a number's literal text. JSON text never
+// yields a binary value, so no other value of a read document looks like one.
+constexpr std::uint8_t kNumberLiteral = 'N';
+
+Json literalNumber(std::string_view literal) {
+  return Json::binary(std::vector<std::uint8_t>(literal.begin(), literal.end()), kNumberLiteral);
+}
+
+// Builds the document from the reader's events, numbers as their literals.
+class DocumentBuilder : public nlohmann::json_sax<Json> {
  public:
   // input is the text being read, original the text given (they differ only
   // in the numbers replaced by withoutOverflowingNumbers).
   DocumentBuilder(std::string_view input, std::string_view original, const char** furthest)
       : input_(input), original_(original), furthest_(furthest) {}
 
-  JsonDocument document;
+  Json document;
   std::string error;
 
-  bool null() override { return scalar(JsonKind::null, ""); }
-  bool boolean(bool value) override { return scalar(JsonKind::boolean, value ? "true" : "false"); }
-  bool number_integer(number_integer_t) override { return scalar(JsonKind::number, numberText()); }
-  bool number_unsigned(number_unsigned_t) override {
-    return scalar(JsonKind::number, numberText());
-  }
+  bool null() override { return value(Json()); }
+  bool boolean(bool flag) override { return value(Json(flag)); }
+  bool number_integer(number_integer_t) override { return value(literalNumber(numberText())); }
+  bool number_unsigned(number_unsigned_t) override { return value(literalNumber(numberText())); }
   bool number_float(number_float_t, const string_t& literal) override {
-    return scalar(JsonKind::number, literal);
+    return value(literalNumber(literal));
   }
-  bool string(string_t& value) override { return scalar(JsonKind::string, value); }
-  bool binary(binary_t&) override { return scalar(JsonKind::string, ""); }
-  bool start_object(std::size_t) override { return open(JsonKind::object); }
+  bool string(string_t& text) override { return value(Json(std::move(text))); }
+  bool binary(binary_t& bytes) override { return value(Json::binary(std::move(bytes))); }
+  bool start_object(std::size_t) override {
+    open_.push_back(place(Json::object()));
+    return true;
+  }
   bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(JsonKind::array); }
+  bool start_array(std::size_t) override {
+    open_.push_back(place(Json::array()));
+    return true;
+  }
   bool end_array() override { return close(); }
   bool key(string_t& name) override {
-    if (depth_ == objectDepth()) key_ = name;
+    // A repeated key keeps its last value.
+    member_ = &(*open_.back())[name];
     return true;
   }
   bool parse_error(std::size_t, const std::string&,
@@ -132,38 +144,29 @@ class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
   }
 
  private:
-  // The depth at which the members that matter live: 1 for a top-level
-  // object, 2 for objects inside a top-level array.
-  int objectDepth() const { return document.kind == JsonKind::array ? 2 : 1; }
-
-  JsonObject* currentObject() {
-    if (document.kind == JsonKind::object) return &document.object;
-    if (document.kind == JsonKind::array && !document.elements.empty() &&
-        document.elements.back().first == JsonKind::object) {
-      return &document.elements.back().second;
+  // Puts a value where the reader stands: the document, the member whose key
+  // was just read, or the end of the open array.
+  Json* place(Json&& item) {
+    if (open_.empty()) {
+      document = std::move(item);
+      return &document;
     }
-    return nullptr;
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(item));
+      return &container.back();
+    }
+    *member_ = std::move(item);
+    return member_;
   }
 
-  bool scalar(JsonKind kind, std::string text) {
-    if (depth_ == 0) {
-      document.kind = kind;
-    } else if (depth_ == 1 && document.kind == JsonKind::array) {
-      document.elements.push_back({kind, {}});
-    } else if (depth_ == objectDepth()) {
-      if (JsonObject* object = currentObject()) object->members[key_] = {kind, std::move(text)};
-    }
-    return true;
-  }
-
-  bool open(JsonKind kind) {
-    scalar(kind, "");
-    ++depth_;
+  bool value(Json&& item) {
+    place(std::move(item));
     return true;
   }
 
   bool close() {
-    --depth_;
+    open_.pop_back();
     return true;
   }
 
@@ -183,8 +186,9 @@ class DocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
   std::string_view input_;
   std::string_view original_;
   const char** furthest_;
-  int depth_ = 0;
-  std::string key_;
+  // The arrays and objects being read, innermost last.
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
 };
 
 }  // namespace
@@ -214,8 +218,8 @@ bool isJsonNumber(std::string_view text) {
   return i == text.size();
 }
 
-common::Result<JsonDocument> readFirstJsonValue(common::ByteSpan bytes) {
-  const std::string_view original = common::asText(bytes);
+Result<Json> parseFirstKeepingNumbers(ByteSpan text) {
+  const std::string_view original = asText(text);
   const std::string readable = withoutOverflowingNumbers(original);
   const std::string_view input = readable;
   const char* furthest = input.data();
@@ -224,13 +228,19 @@ common::Result<JsonDocument> readFirstJsonValue(common::ByteSpan bytes) {
   const TrackingIterator last(input.data() + input.size(), nullptr);
   bool parsed = false;
   try {
-    parsed = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                                       /*strict=*/false);
+    parsed = Json::sax_parse(first, last, &builder, Json::input_format_t::json,
+                             /*strict=*/false);
   } catch (const std::exception& problem) {
-    return common::failf("invalid JSON: {}", problem.what());
+    return failf("invalid JSON: {}", problem.what());
   }
-  if (!parsed) return common::failf("invalid JSON: {}", builder.error);
+  if (!parsed) return failf("invalid JSON: {}", builder.error);
   return std::move(builder.document);
 }
 
-}  // namespace trakker
+std::optional<std::string> numberLiteral(const Json& value) {
+  if (!value.is_binary() || value.get_binary().subtype() != kNumberLiteral) return std::nullopt;
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace common::json
