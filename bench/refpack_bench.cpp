@@ -151,23 +151,23 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
 // Texture-like images of 512 × 512 pixels (and the container of them).
-constexpr int kSide = 512;
+constexpr std::size_t kSide = 512;
 
 // A smooth field of values 0 to 255: random corners of a 16-pixel lattice,
 // blended, as the shading of a painted surface.
 std::vector<double> smoothField(std::uint32_t seed) {
   std::mt19937 random(seed);
-  constexpr int kCell = 16;
-  constexpr int kCorners = kSide / kCell + 1;
+  constexpr std::size_t kCell = 16;
+  constexpr std::size_t kCorners = kSide / kCell + 1;
   std::vector<double> corners(kCorners * kCorners);
-  for (double& corner : corners) corner = random() % 256;
+  for (double& corner : corners) corner = static_cast<double>(random() % 256);
   std::vector<double> field(kSide * kSide);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const int cx = x / kCell;
-      const int cy = y / kCell;
-      const double fx = (x % kCell) / double{kCell};
-      const double fy = (y % kCell) / double{kCell};
+  for (std::size_t y = 0; y < kSide; ++y) {
+    for (std::size_t x = 0; x < kSide; ++x) {
+      const std::size_t cx = x / kCell;
+      const std::size_t cy = y / kCell;
+      const double fx = static_cast<double>(x % kCell) / double{kCell};
+      const double fy = static_cast<double>(y % kCell) / double{kCell};
       const double top =
           corners[cy * kCorners + cx] * (1 - fx) + corners[cy * kCorners + cx + 1] * fx;
       const double bottom =
@@ -187,9 +187,9 @@ ByteVector gradient32() {
   std::mt19937 random(11);
   const auto field = smoothField(12);
   ByteVector pixels;
-  for (int i = 0; i < kSide * kSide; ++i) {
+  for (std::size_t i = 0; i < kSide * kSide; ++i) {
     const double grain = static_cast<double>(random() % 3) - 1;
-    const double x = i % kSide;
+    const auto x = static_cast<double>(i % kSide);
     pixels.push_back(channel(field[i] + grain));
     pixels.push_back(channel(x / 2 + grain));
     pixels.push_back(channel((field[i] + x / 2) / 2));
@@ -203,13 +203,13 @@ ByteVector flat32() {
   std::mt19937 random(13);
   std::vector<std::uint32_t> image(kSide * kSide, 0xFF202020);
   for (int shape = 0; shape < 60; ++shape) {
-    const int x0 = static_cast<int>(random() % kSide);
-    const int y0 = static_cast<int>(random() % kSide);
-    const int w = static_cast<int>(random() % 160 + 8);
-    const int h = static_cast<int>(random() % 160 + 8);
-    const std::uint32_t colour = 0xFF000000 | (random() & 0xFFFFFF);
-    for (int y = y0; y < std::min(kSide, y0 + h); ++y) {
-      for (int x = x0; x < std::min(kSide, x0 + w); ++x) image[y * kSide + x] = colour;
+    const std::size_t x0 = random() % kSide;
+    const std::size_t y0 = random() % kSide;
+    const std::size_t w = random() % 160 + 8;
+    const std::size_t h = random() % 160 + 8;
+    const auto colour = static_cast<std::uint32_t>(0xFF000000 | (random() & 0xFFFFFF));
+    for (std::size_t y = y0; y < std::min(kSide, y0 + h); ++y) {
+      for (std::size_t x = x0; x < std::min(kSide, x0 + w); ++x) image[y * kSide + x] = colour;
     }
   }
   ByteVector pixels(image.size() * 4);
@@ -223,7 +223,7 @@ ByteVector shaded16() {
   const auto field = smoothField(18);
   const auto other = smoothField(19);
   ByteVector pixels;
-  for (int i = 0; i < kSide * kSide; ++i) {
+  for (std::size_t i = 0; i < kSide * kSide; ++i) {
     const double dither = static_cast<double>(random() % 8);
     const auto r = static_cast<std::uint32_t>(channel(field[i] + dither)) >> 3;
     const auto g = static_cast<std::uint32_t>(channel(other[i] + dither / 2)) >> 2;
@@ -240,7 +240,7 @@ ByteVector indexed8() {
   std::mt19937 random(23);
   const auto field = smoothField(24);
   ByteVector pixels;
-  for (int i = 0; i < kSide * kSide; ++i) {
+  for (std::size_t i = 0; i < kSide * kSide; ++i) {
     auto index = static_cast<std::uint8_t>(static_cast<int>(field[i]) / 16 * 16);
     if (random() % 10 == 0) index = static_cast<std::uint8_t>(index + random() % 4);
     pixels.push_back(index);

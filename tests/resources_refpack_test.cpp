@@ -472,7 +472,7 @@ TEST(RefPackEncode, RoundTripsAtTheLimitsOfTheCopyForms) {
       {"two bytes", "xy", 8},
       {"three bytes", "xyz", 9},
       {"three equal bytes", "aaa", 9},
-      {"four equal bytes", "aaaa", 9},
+      {"four equal bytes, too few to look for a copy", "aaaa", 11},
       // About four bytes per copy of 1028.
       {"a long run of one byte", std::string(1'000'000, '\xAA'), 4000 + 8},
       {"runs of every length up to 1100",
@@ -482,8 +482,10 @@ TEST(RefPackEncode, RoundTripsAtTheLimitsOfTheCopyForms) {
          return runs;
        }(),
        1100 * 7},
+      // Behind bytes that do not repeat, the encoder looks at every few
+      // positions only, so it may begin the copy a few bytes late.
       {"the longest copy, 1028 bytes", randomBytes(1028, 7) + randomBytes(1028, 7),
-       resources::refPackBound(1028) + 4},
+       resources::refPackBound(1028) + 4 + 8},
       {"a block back at the farthest distance, 131072", repeatAt(1000, 131072, 8),
        literalsOnly - 900},
       {"a block back one byte beyond the farthest distance", repeatAt(1000, 131073, 9), 0},
