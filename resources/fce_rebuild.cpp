@@ -257,6 +257,9 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
   });
 
   common::ByteVector out = std::move(header);
+  std::size_t total = out.size() + donor.size();
+  for (const auto& entry : contents) total += entry.second.size();
+  out.reserve(total);  // grown in one step: a large model is not copied while it grows
   const auto place = [&](std::size_t field) {
     fcePut(out, field, static_cast<std::uint32_t>(out.size() - kFCEHeaderSize));
     const common::ByteVector& table = contents.at(field);
