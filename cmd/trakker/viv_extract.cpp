@@ -132,8 +132,8 @@ common::Status extractViv(const std::string& input, const std::string& output,
                           const validationFlags& validation) {
   auto bytes = readInput(input, "");
   if (!bytes) return std::unexpected(bytes.error());
-  const auto archive = viv::Read(*bytes);
-  if (!archive) return std::unexpected(common::wrap(input, archive.error()));
+  const auto archive = readArchive(input, *bytes);
+  if (!archive) return std::unexpected(archive.error());
   if (auto valid = validation.check(*archive); !valid) return valid;
 
   std::vector<std::size_t> chosen;
