@@ -4,6 +4,7 @@
 // back to exactly its bytes, compressed or not.
 #include <algorithm>
 
+#include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/project.hpp"
@@ -13,7 +14,7 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   resources::project parsed;
   parsed.Format = "fsh";
   if (parsed.parseFSH(input)) {
-    const std::uint32_t count = common::readLittleEndian32(input, 8);
+    const std::uint32_t count = common::ByteReader(input).from(8).u32le().value_or(0);
     fuzz::require(parsed.Fixups.size() == count, "one fixup per directory entry");
     fuzz::require(parsed.Sections.size() <= count, "at most one section per directory entry");
     for (const resources::section& s : parsed.Sections) {
