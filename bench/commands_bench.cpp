@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
+#include "common/byte_reader.hpp"
 #include "common/file_io.hpp"
 
 namespace {
@@ -220,7 +221,7 @@ const std::string& carsFolder() {
       const common::ByteVector record = bench::syntheticFedata(static_cast<unsigned>(car));
       // Put the record into the first entry's place under the name fedata.eng.
       std::copy(record.begin(), record.end(),
-                archive.begin() + common::readBigEndian32(archive, 16));
+                archive.begin() + common::ByteReader(archive).from(16).u32be().value_or(0));
       common::writeBigEndian32(&archive[20], static_cast<std::uint32_t>(record.size()));
       std::memcpy(&archive[24], "fedata.eng", 10);
       bench::writeBytes(archivePath, archive);

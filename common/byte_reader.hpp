@@ -72,6 +72,15 @@ class ByteReader {
     return {};
   }
 
+  // A reader over the same bytes with its cursor at offset (counted from the
+  // start); at the end when offset lies beyond them, so that every read from it
+  // fails. For a number at a known place: ByteReader(bytes).from(8).u32le().
+  ByteReader from(std::size_t offset) const {
+    ByteReader moved(bytes_);
+    moved.position_ = offset < bytes_.size() ? offset : bytes_.size();
+    return moved;
+  }
+
   // A reader of its own over length bytes from offset (counted from the start,
   // whatever the cursor), if they lie wholly inside these bytes.
   Result<ByteReader> sub(std::size_t offset, std::size_t length) const {

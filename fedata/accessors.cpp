@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "common/byte_reader.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/layout.hpp"
@@ -13,7 +14,7 @@ constexpr std::uint8_t kMercedesFlag = 0x20;
 constexpr std::uint8_t kFerrariFlag = 0xA0;
 
 std::int32_t readSigned32(const std::array<std::uint8_t, kFixedSize>& raw, std::size_t offset) {
-  return static_cast<std::int32_t>(common::readLittleEndian32(raw, offset));
+  return common::ByteReader(raw).from(offset).i32le().value_or(0);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ std::string File::CarID() const {
 }
 
 std::uint16_t File::Serial() const {
-  return common::readLittleEndian16(raw, kSerialOffset);
+  return common::ByteReader(raw).from(kSerialOffset).u16le().value_or(0);
 }
 
 std::uint8_t File::CarClass() const {

@@ -4,24 +4,62 @@
 // exactly its bytes.
 #include <algorithm>
 
+#include "common/byte_reader.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/project.hpp"
+#include "resources/wav.hpp"
+
+// Where a PT header runs into the pool, one more frame for the sample at the
+// pool makes a clean bank: what packs extracts again, and its pool starts
+// behind every PT header.
+void longerFirstSample(resources::files projectFiles) {
+  const auto manifest = resources::readManifest(projectFiles.at(".zelkresource.json"));
+  fuzz::require(manifest.has_value(), "the manifest reads back");
+  const auto first = std::ranges::find_if(manifest->Sections, [](const resources::section& s) {
+    return !s.Header.empty() && s.Encoding == "wav";
+  });
+  if (first == manifest->Sections.end()) return;
+  const auto wav = resources::decodeWAV(projectFiles.at(first->File));
+  fuzz::require(wav.has_value(), "the sample's WAV reads back");
+  common::ByteVector samples(wav->samples.begin(), wav->samples.end());
+  samples.resize(samples.size() +
+                 static_cast<std::size_t>(first->Audio->Channels * first->Audio->Bits / 8));
+  projectFiles[first->File] = resources::encodeWAV(*first->Audio, samples);
+  const auto packed = resources::Pack("bnk", projectFiles);
+  // A stream whose offset names no section's start cannot follow a move.
+  if (!packed) return;
+  const auto again = resources::Extract("bnk", *packed);
+  fuzz::require(again.has_value(), "the clean bank extracts");
+  const auto clean = resources::readManifest(again->at(".zelkresource.json"));
+  fuzz::require(clean && std::ranges::none_of(clean->Sections,
+                                              [](const resources::section& s) {
+                                                return s.File.starts_with("sample_") &&
+                                                       !s.Header.empty();
+                                              }),
+                "no PT header of the clean bank runs into its pool");
+}
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input = fuzz::bytes(data, size);
   resources::project parsed;
   parsed.Format = "bnk";
   if (parsed.parseBNK(input)) {
-    const std::int64_t pool = common::readLittleEndian32(input, 8);
+    const std::int64_t pool = common::ByteReader(input).from(8).u32le().value_or(0);
+    // The PT headers end at the pool, or behind it where one runs into it.
+    std::int64_t headersEnd = pool;
     for (const resources::section& s : parsed.Sections) {
       fuzz::require(s.Offset >= pool && s.Size > 0 &&
                         static_cast<std::uint64_t>(s.Offset + s.Size) <= size &&
                         (s.Encoding == "wav") == s.Audio.has_value(),
                     "a sample section lies inside the pool");
+      if (!s.Header.empty()) {
+        fuzz::require(s.Offset == pool && headersEnd == pool, "one sample at the pool keeps bytes");
+        headersEnd = pool + static_cast<std::int64_t>(s.Header.size());
+      }
     }
     for (const resources::fixup& f : parsed.Fixups) {
       fuzz::require(f.Position >= 20 && f.Width >= 1 && f.Width <= 4 &&
-                        f.Position + f.Width <= pool && f.Endian == "big",
+                        f.Position + f.Width <= headersEnd && f.Endian == "big",
                     "a fixup lies in a PT header");
     }
   }
@@ -33,4 +71,5 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto packed = resources::Pack("bnk", *projectFiles);
   fuzz::require(packed.has_value(), "an extracted bank packs");
   fuzz::require(std::ranges::equal(*packed, input), "an extracted bank packs back to its bytes");
+  longerFirstSample(*projectFiles);
 }

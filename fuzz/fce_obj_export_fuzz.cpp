@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/byte_reader.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/fce.hpp"
 #include "resources/fce_metadata.hpp"
@@ -94,7 +95,7 @@ void checkExport(common::ByteSpan model, bool damaged) {
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input = fuzz::bytes(data, size);
-  const bool raw = size >= 4 && common::readLittleEndian32(input, 0) == resources::kFCEVersion;
+  const bool raw = common::ByteReader(input).u32le() == resources::kFCEVersion;
   const common::ByteVector model =
       raw ? common::ByteVector(input.begin(), input.end()) : describedModel(input);
   if (!resources::Validate("fce", model, 0)) return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_reader.hpp"
 #include "fedata/fedata.hpp"
 #include "fuzz/fuzz_target.hpp"
 
@@ -23,9 +24,10 @@ std::vector<std::string> fieldNames() {
 // follows the fixed block, up to the next NUL or the end of the data; empty
 // when the offset lies beyond the data or the count has no entry i.
 std::string textAt(common::ByteSpan data, std::size_t index) {
-  const std::size_t count = common::readLittleEndian16(data, kTextCountOffset);
+  const std::size_t count = common::ByteReader(data).from(kTextCountOffset).u16le().value_or(0);
   if (index >= count) return {};
-  const std::size_t offset = common::readLittleEndian32(data, fedata::kFixedSize + 4 * index);
+  const std::size_t offset =
+      common::ByteReader(data).from(fedata::kFixedSize + 4 * index).u32le().value_or(0);
   if (offset >= data.size()) return {};
   std::size_t end = offset;
   while (end < data.size() && data[end] != 0) ++end;
@@ -54,8 +56,9 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto again = fedata::Parse(bytes);
   fuzz::require(again.has_value(), "Parse accepts what Bytes wrote");
   fuzz::require(sameFixedBlock(*record, *again), "the fixed block is kept");
-  fuzz::require(common::readLittleEndian16(bytes, kTextCountOffset) == fedata::kTextCount,
-                "Bytes writes 41 texts");
+  fuzz::require(
+      common::ByteReader(bytes).from(kTextCountOffset).u16le().value_or(0) == fedata::kTextCount,
+      "Bytes writes 41 texts");
   fuzz::require(again->texts == record->texts, "the texts are kept");
   fuzz::require(again->Bytes() == bytes, "a written record is written unchanged");
 

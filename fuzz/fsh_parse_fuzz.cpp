@@ -16,9 +16,7 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   resources::project parsed;
   parsed.Format = "fsh";
   if (parsed.parseFSH(input)) {
-    common::ByteReader header(input);
-    (void)header.skip(8);
-    const std::uint32_t count = *header.u32le();
+    const std::uint32_t count = common::ByteReader(input).from(8).u32le().value_or(0);
     fuzz::require(parsed.Fixups.size() == count, "one fixup per directory entry");
     fuzz::require(parsed.Sections.size() <= count, "at most one section per directory entry");
     for (const resources::section& s : parsed.Sections) {

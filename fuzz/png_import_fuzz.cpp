@@ -3,6 +3,7 @@
 // limit; that image exports to a PNG that imports back to the same bytes.
 #include <algorithm>
 
+#include "common/byte_reader.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/art.hpp"
 #include "resources/png.hpp"
@@ -23,7 +24,7 @@ std::uint32_t crc32(const std::uint8_t* bytes, std::size_t size) {
 common::ByteVector withChunkChecksums(common::ByteSpan input) {
   common::ByteVector png(input.begin(), input.end());
   for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = common::readBigEndian32(png, at);
+    const std::uint32_t length = common::ByteReader(png).from(at).u32be().value_or(0);
     if (length > png.size() - at - 12) break;
     common::writeBigEndian32(&png[at + 8 + length], crc32(&png[at + 4], 4 + std::size_t{length}));
     at += 12 + std::size_t{length};

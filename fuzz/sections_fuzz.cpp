@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/project.hpp"
@@ -52,7 +53,7 @@ resources::section sectionOf(const char* name) {
 bool floatsFinite(common::ByteSpan whole, const encoding& e) {
   for (std::size_t start = 0; start < whole.size(); start += e.record) {
     for (std::size_t at = start + e.floatsFrom; at < start + e.floatsTo; at += 4) {
-      if (!std::isfinite(std::bit_cast<float>(common::readLittleEndian32(whole, at)))) {
+      if (!std::isfinite(common::ByteReader(whole).from(at).f32le().value_or(0))) {
         return false;
       }
     }

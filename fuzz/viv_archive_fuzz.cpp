@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ranges>
 
+#include "common/byte_reader.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "viv/viv.hpp"
 
@@ -46,7 +47,8 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   fuzz::require(bytes.has_value() != emptyName, "Bytes fails exactly on an empty name");
   if (!bytes) return;
   fuzz::require(bytes->size() == written, "Bytes writes header, directory and data, no more");
-  fuzz::require(common::readBigEndian32(*bytes, 4) == written, "the header holds the total size");
+  fuzz::require(common::ByteReader(*bytes).from(4).u32be() == written,
+                "the header holds the total size");
 
   const auto again = viv::Read(*bytes);
   fuzz::require(again.has_value(), "Read accepts what Bytes wrote");

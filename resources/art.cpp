@@ -22,7 +22,8 @@ constexpr std::size_t kImageHeaderSize = 8;
 
 std::optional<artSize> artDimensions(const section& s) {
   if (s.Header.size() != kImageHeaderSize) return std::nullopt;
-  return artSize{common::readLittleEndian32(s.Header, 0), common::readLittleEndian32(s.Header, 4)};
+  const common::ByteReader header(s.Header);
+  return artSize{header.from(0).u32le().value_or(0), header.from(4).u32le().value_or(0)};
 }
 
 common::Status project::parseART(common::ByteSpan data) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "common/byte_reader.hpp"
 #include "resources/bnk.hpp"
 #include "resources/project.hpp"
 
@@ -28,49 +29,78 @@ constexpr std::int64_t kMaxRate = 384000;
 struct bankHeader {
   std::uint64_t slots = 0;
   std::uint64_t pool = 0;
+  std::uint64_t poolSize = 0;
 };
 
 // The streams of one PT header, read once however many slots name it.
 using slotHeader = std::vector<audioStream>;
 
+// The PT headers in slot order, and where the last header that runs into the
+// pool ends (the pool offset when none does).
+struct slotHeaders {
+  std::vector<slotHeader> headers;
+  std::uint64_t end = 0;
+};
+
 common::Result<bankHeader> readBankHeader(common::ByteSpan data) {
-  if (data.size() < kHeaderSize || common::asText(data.first(4)) != "BNKl" ||
-      common::readLittleEndian16(data, 4) != kVersion) {
+  common::ByteReader reader(data);
+  const auto magic = reader.bytes(4);
+  const auto version = reader.u16le();
+  if (!magic || common::asText(*magic) != "BNKl" || version != kVersion ||
+      data.size() < kHeaderSize) {
     return common::fail("expected little-endian BNKl version 4");
   }
   const std::uint64_t length = data.size();
-  const bankHeader header{.slots = common::readLittleEndian16(data, 6),
-                          .pool = common::readLittleEndian32(data, 8)};
-  const std::uint64_t poolSize = common::readLittleEndian32(data, 12);
+  const bankHeader header{.slots = reader.u16le().value_or(0),
+                          .pool = reader.u32le().value_or(0),
+                          .poolSize = reader.u32le().value_or(0)};
   if (header.slots > (length - kHeaderSize) / 4 || header.pool < kHeaderSize + 4 * header.slots ||
-      header.pool > length || poolSize > length - header.pool) {
+      header.pool > length || header.poolSize > length - header.pool) {
     return common::fail("BNK directory or data pool outside file");
   }
   return header;
 }
 
+// The PT header of a slot. Community tools write banks whose last PT header
+// runs into the pool: they laid out the pool before they inserted that header,
+// so the file is longer than pool offset + pool size by exactly the header's
+// length. Such a header is read as far as it goes; any other that does not
+// end before the pool is refused as before.
+common::Result<ptHeader> readSlotHeader(common::ByteSpan data, const bankHeader& header,
+                                        std::uint64_t position, std::string_view name) {
+  const auto start = static_cast<std::int64_t>(position);
+  auto inHeaders = parsePTHeader(data, start, static_cast<std::int64_t>(header.pool), name);
+  const std::uint64_t behindPool = data.size() - header.pool - header.poolSize;
+  if (inHeaders || behindPool == 0) return inHeaders;
+  const auto insertedEnd = static_cast<std::int64_t>(position + behindPool);
+  auto runningIn = parsePTHeader(data, start, insertedEnd, name);
+  if (!runningIn || runningIn->end != insertedEnd) return inHeaders;
+  return runningIn;
+}
+
 // The PT headers in slot order, each once: slots naming a header that an
 // earlier slot named add nothing to the bank's sections or fixups.
-common::Result<std::vector<slotHeader>> readSlotHeaders(common::ByteSpan data,
-                                                        const bankHeader& header) {
+common::Result<slotHeaders> readSlotHeaders(common::ByteSpan data, const bankHeader& header) {
   const std::uint64_t directoryEnd = kHeaderSize + 4 * header.slots;
-  std::vector<slotHeader> headers;
+  common::ByteReader directory(data);
+  (void)directory.seek(kHeaderSize);
+  slotHeaders read{.headers = {}, .end = header.pool};
   std::set<std::uint64_t> seen;
   for (std::size_t i = 0; i < header.slots; ++i) {
     const std::uint64_t slot = kHeaderSize + 4 * i;
-    const std::uint32_t distance = common::readLittleEndian32(data, slot);
+    const std::uint32_t distance = directory.u32le().value_or(0);
     if (distance == 0) continue;
     const std::uint64_t position = slot + distance;
     if (position < directoryEnd || position >= header.pool) {
       return common::failf("BNK stream {} header points outside header pool", i);
     }
     if (!seen.insert(position).second) continue;
-    auto streams = parsePT(data, static_cast<std::int64_t>(position),
-                           static_cast<std::int64_t>(header.pool), fmt::format("sample_{:03d}", i));
-    if (!streams) return std::unexpected(streams.error());
-    headers.push_back(std::move(*streams));
+    auto pt = readSlotHeader(data, header, position, fmt::format("sample_{:03d}", i));
+    if (!pt) return std::unexpected(pt.error());
+    read.end = std::max(read.end, static_cast<std::uint64_t>(pt->end));
+    read.headers.push_back(std::move(pt->streams));
   }
-  return headers;
+  return read;
 }
 
 // What a stream's header states, with defaults for what it leaves out.
@@ -222,22 +252,62 @@ common::Result<std::vector<std::int64_t>> dataOffsets(const std::vector<slotHead
   return offsets;
 }
 
+// The bytes of a PT header that runs into the pool, kept with the sample that
+// begins at the pool offset (whose file holds them as the game reads them), so
+// that packing can put them back in front of a pool that moves.
+common::Status keepHeaderInPool(std::vector<section>& sections, common::ByteSpan data,
+                                std::uint64_t pool, std::uint64_t end) {
+  if (end == pool) return {};
+  const auto first = std::ranges::find(sections, static_cast<std::int64_t>(pool), &section::Offset);
+  if (first == sections.end()) return common::fail("BNK PT header runs into the data pool");
+  const auto inPool = common::ByteReader(data).sub(pool, end - pool);
+  if (!inPool) return std::unexpected(inPool.error());
+  first->Header.assign(inPool->span().begin(), inPool->span().end());
+  return {};
+}
+
 }  // namespace
+
+common::Result<poolMove> clearBankPool(common::ByteVector& out, std::span<const section> sections,
+                                       bool resized) {
+  const auto first = std::ranges::find_if(sections, [](const section& s) {
+    return s.File.starts_with("sample_") && !s.Header.empty();
+  });
+  if (first == sections.end()) return poolMove{};
+  // The sections in front of the pool cannot change size, so the first sample
+  // is where it was.
+  const auto at = static_cast<std::size_t>(first->Offset);
+  const common::ByteSpan inPool = first->Header;
+  const auto written = common::ByteReader(out).sub(at, inPool.size());
+  if (!resized && written && std::ranges::equal(written->span(), inPool)) return poolMove{};
+  if (at < kHeaderSize || at > out.size())
+    return common::fail("rebuilt BNK pool lies outside file");
+
+  common::ByteVector moved(inPool.begin(), inPool.end());
+  moved.resize((moved.size() + 3) / 4 * 4, 0);
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), moved.begin(), moved.end());
+  common::writeLittleEndian32(&out[8], static_cast<std::uint32_t>(at + moved.size()));
+  return poolMove{.from = static_cast<std::int64_t>(at),
+                  .by = static_cast<std::int64_t>(moved.size())};
+}
 
 common::Status project::parseBNK(common::ByteSpan data) {
   const auto header = readBankHeader(data);
   if (!header) return std::unexpected(header.error());
-  const auto headers = readSlotHeaders(data, *header);
-  if (!headers) return std::unexpected(headers.error());
+  const auto read = readSlotHeaders(data, *header);
+  if (!read) return std::unexpected(read.error());
   const auto length = static_cast<std::int64_t>(data.size());
-  auto offsets = dataOffsets(*headers, *header, length);
+  auto offsets = dataOffsets(read->headers, *header, length);
   if (!offsets) return std::unexpected(offsets.error());
 
   bankSections bank(length, std::move(*offsets));
-  for (const slotHeader& slot : *headers) {
+  for (const slotHeader& slot : read->headers) {
     for (const audioStream& stream : slot) {
       if (auto added = bank.add(stream); !added) return added;
     }
+  }
+  if (auto kept = keepHeaderInPool(bank.sections, data, header->pool, read->end); !kept) {
+    return kept;
   }
   std::ranges::move(bank.sections, std::back_inserter(Sections));
   std::ranges::move(bank.fixups, std::back_inserter(Fixups));

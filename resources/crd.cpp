@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "common/byte_reader.hpp"
 #include "resources/project.hpp"
 
 namespace resources {
@@ -20,17 +21,20 @@ constexpr std::size_t kCurveSize = 512;
 }  // namespace
 
 common::Status project::parseCRD(common::ByteSpan data) {
-  if (data.size() < kHeaderSize || common::asText(data.first(4)) != "CRDl") {
+  common::ByteReader reader(data);
+  const auto magic = reader.bytes(4);
+  if (data.size() < kHeaderSize || !magic || common::asText(*magic) != "CRDl") {
     return common::fail("expected CRDl engine curve table with a 0x168-byte header");
   }
-  if (common::readLittleEndian16(data, 4) != 2) {
+  if (reader.u16le() != 2) {
     return common::fail("unsupported CRDl version (expected 2)");
   }
   const std::size_t before = Sections.size();
   std::set<std::uint64_t> offsets;
+  common::ByteReader pointers = reader.from(kPointerTable);
   for (std::size_t i = 0; i < kPointerCount; ++i) {
     const std::size_t at = kPointerTable + 4 * i;
-    const std::uint32_t pointer = common::readLittleEndian32(data, at);
+    const std::uint32_t pointer = pointers.u32le().value_or(0);
     if (pointer == 0) continue;
     const std::uint64_t offset = std::uint64_t{at} + pointer;
     if (offset < kHeaderSize || data.size() < kCurveSize || offset > data.size() - kCurveSize) {

@@ -86,8 +86,10 @@ inline constexpr std::array<fceGeometryTable, 12> fceGeometryTables = {{
     {0x48, 12, true, "reserved6.bin", "raw"},
 }};
 
-// The accessors read and write inside the bytes; the caller has made sure the
-// offsets lie there (the header has a fixed size, parseFCE checks the tables).
+// The readers go through the checked cursor: a number or vector that does not
+// lie wholly inside the bytes reads as zero, a name as empty. The writers write
+// inside the bytes; the caller has made sure the offsets lie there (the header
+// has a fixed size, parseFCE checks the tables).
 std::uint32_t fceU32(common::ByteSpan data, std::size_t offset);
 void fcePut(std::span<std::uint8_t> data, std::size_t offset, std::uint32_t value);
 fceVec fceVector(common::ByteSpan data, std::size_t offset);

@@ -5,12 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "common/byte_reader.hpp"
 #include "resources/fce.hpp"
 
 namespace resources {
 
 std::uint32_t fceU32(common::ByteSpan data, std::size_t offset) {
-  return common::readLittleEndian32(data, offset);
+  return common::ByteReader(data).from(offset).u32le().value_or(0);
 }
 
 void fcePut(std::span<std::uint8_t> data, std::size_t offset, std::uint32_t value) {
@@ -18,9 +19,9 @@ void fcePut(std::span<std::uint8_t> data, std::size_t offset, std::uint32_t valu
 }
 
 fceVec fceVector(common::ByteSpan data, std::size_t offset) {
-  return {std::bit_cast<float>(fceU32(data, offset)),
-          std::bit_cast<float>(fceU32(data, offset + 4)),
-          std::bit_cast<float>(fceU32(data, offset + 8))};
+  common::ByteReader reader = common::ByteReader(data).from(offset);
+  if (reader.remaining() < kFCEVectorSize) return {};
+  return {reader.f32le().value_or(0), reader.f32le().value_or(0), reader.f32le().value_or(0)};
 }
 
 void fceWriteVector(std::span<std::uint8_t> data, std::size_t offset, fceVec v) {
@@ -34,8 +35,9 @@ std::uint64_t fceTable(common::ByteSpan data, std::size_t field) {
 }
 
 std::string fceName(common::ByteSpan data, std::size_t offset) {
-  const std::string_view field = common::asText(data.subspan(offset, kFCENameSize));
-  return std::string(field.substr(0, field.find('\0')));
+  const auto field = common::ByteReader(data).from(offset).bytes(kFCENameSize);
+  const std::string_view name = common::asText(field.value_or(common::ByteSpan()));
+  return std::string(name.substr(0, name.find('\0')));
 }
 
 std::string fceMaterial(std::uint32_t texture, std::uint32_t flags) {
@@ -44,8 +46,9 @@ std::string fceMaterial(std::uint32_t texture, std::uint32_t flags) {
 
 bool finiteFloats(common::ByteSpan bytes) {
   // A float is finite unless all its exponent bits are set.
-  for (std::size_t offset = 0; offset + 4 <= bytes.size(); offset += 4) {
-    if ((common::readLittleEndian32(bytes, offset) & 0x7F800000u) == 0x7F800000u) return false;
+  common::ByteReader reader(bytes);
+  while (reader.remaining() >= 4) {
+    if ((reader.u32le().value_or(0) & 0x7F800000u) == 0x7F800000u) return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "common/byte_reader.hpp"
 #include "common/utf8.hpp"
 
 namespace resources {
@@ -50,7 +51,10 @@ bool singleToken(std::string_view name) {
 }
 
 fceColor colorEntry(common::ByteSpan data, std::size_t offset) {
-  return {data[offset], data[offset + 1], data[offset + 2], data[offset + 3]};
+  common::ByteReader reader = common::ByteReader(data).from(offset);
+  fceColor color{};
+  for (std::uint8_t& component : color) component = reader.u8().value_or(0);
+  return color;
 }
 
 void writeColorEntry(std::span<std::uint8_t> data, std::size_t offset, const fceColor& color) {
@@ -77,7 +81,8 @@ void widenHalfSize(fceVec& half, const fcePositions& positions, fceVec origin) {
 }  // namespace
 
 std::vector<fcePart> fceParts(common::ByteSpan data) {
-  const std::uint32_t count = fceU32(data, kFCEPartCount);
+  // Never more parts than the header holds, whatever its count says.
+  const auto count = std::min<std::size_t>(fceU32(data, kFCEPartCount), kFCEMaxParts);
   std::vector<fcePart> parts;
   parts.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -110,13 +115,15 @@ fceMetadata metadataFromFCE(common::ByteSpan data) {
   }
   metadata.Parts = std::move(parts);
   std::vector<fceDummyMetadata> dummies;
-  for (std::size_t i = 0; i < fceU32(data, kFCEDummyCount); ++i) {
+  const auto dummyCount = std::min<std::size_t>(fceU32(data, kFCEDummyCount), kFCEMaxDummies);
+  for (std::size_t i = 0; i < dummyCount; ++i) {
     dummies.push_back({.Name = fceName(data, kFCEDummyNames + kFCENameSize * i),
                        .Position = fceVector(data, kFCEDummyPositions + kFCEVectorSize * i)});
   }
   metadata.Dummies = std::move(dummies);
   std::vector<fceColorMetadata> colors;
-  for (std::size_t i = 0; i < fceU32(data, kFCEColorCount); ++i) {
+  const auto colorCount = std::min<std::size_t>(fceU32(data, kFCEColorCount), kFCEMaxColors);
+  for (std::size_t i = 0; i < colorCount; ++i) {
     colors.push_back({.Primary = colorEntry(data, kFCEPrimaryColors + 4 * i),
                       .Interior = colorEntry(data, kFCEInteriorColors + 4 * i),
                       .Secondary = colorEntry(data, kFCESecondaryColors + 4 * i),

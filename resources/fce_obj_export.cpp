@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/byte_reader.hpp"
 #include "resources/fce.hpp"
 #include "resources/fce_metadata.hpp"
 #include "resources/fce_obj.hpp"
@@ -74,15 +75,21 @@ pieceSink appendingTo(common::ByteVector& out) {
   };
 }
 
-std::uint32_t wordAt(const std::uint8_t* bytes) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, bytes, 4);
-  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
-  return word;
-}
+// One triangle record: texture page, corners and flags at their places.
+struct triangleRecord {
+  common::ByteReader bytes;
 
-float floatAt(const std::uint8_t* bytes) {
-  return std::bit_cast<float>(wordAt(bytes));
+  std::uint32_t word(std::size_t offset) const { return bytes.from(offset).u32le().value_or(0); }
+  std::uint32_t texture() const { return word(0); }
+  std::uint32_t corner(std::size_t i) const { return word(4 + 4 * i); }
+  std::uint32_t flags() const { return word(28); }
+  float u(std::size_t i) const { return bytes.from(32 + 4 * i).f32le().value_or(0); }
+  float v(std::size_t i) const { return bytes.from(44 + 4 * i).f32le().value_or(0); }
+};
+
+// The next whole triangle record of the reader.
+triangleRecord nextTriangle(common::ByteReader& records) {
+  return {common::ByteReader(records.bytes(kTriangleSize).value_or(common::ByteSpan()))};
 }
 
 char* put(char* out, std::string_view text) {
@@ -107,39 +114,49 @@ char* putMaterial(char* out, std::uint32_t texture, std::uint32_t flags) {
   return out;
 }
 
+// Each table from its start to the end of the data.
 struct Tables {
-  const std::uint8_t* positions;
-  const std::uint8_t* normals;
-  const std::uint8_t* triangles;
+  common::ByteSpan positions;
+  common::ByteSpan normals;
+  common::ByteSpan triangles;
 };
 
 Tables tablesOf(common::ByteSpan data, bool damaged) {
-  const auto at = [data](std::size_t field) {
+  const common::ByteReader model(data);
+  const auto at = [&](std::size_t field) {
     // An empty table may start at the very end of the data.
-    return data.data() + fceTable(data, field);
+    return model.from(static_cast<std::size_t>(fceTable(data, field))).rest();
   };
   return {at(damaged ? kFCEDamagedVertexTable : kFCEVertexTable),
           at(damaged ? kFCEDamagedNormalTable : kFCENormalTable), at(kFCETriangleTable)};
 }
 
+// The count records of size bytes from record first on, when they all lie in
+// the table; none otherwise.
+common::ByteReader recordsOf(common::ByteSpan table, std::uint32_t first, std::uint32_t count,
+                             std::size_t size) {
+  return common::ByteReader(table).sub(first * size, count * size).value_or(common::ByteReader());
+}
+
 void writeVertices(ObjText& text, const Tables& tables, const fcePart& part) {
   const double origin[3] = {part.origin.x, part.origin.y, part.origin.z};
-  const std::uint8_t* position = tables.positions + std::size_t{part.firstV} * kFCEVectorSize;
-  for (std::uint32_t k = 0; k < part.numV; ++k, position += kFCEVectorSize) {
+  common::ByteReader positions =
+      recordsOf(tables.positions, part.firstV, part.numV, kFCEVectorSize);
+  while (positions.remaining() >= kFCEVectorSize) {
     char* out = put(text.line(), "v");
     for (std::size_t axis = 0; axis < 3; ++axis) {
       *out++ = ' ';
-      out = obj::writeDouble(out, origin[axis] + double{floatAt(position + 4 * axis)});
+      out = obj::writeDouble(out, origin[axis] + double{positions.f32le().value_or(0)});
     }
     *out++ = '\n';
     text.commit(out);
   }
-  const std::uint8_t* normal = tables.normals + std::size_t{part.firstV} * kFCEVectorSize;
-  for (std::uint32_t k = 0; k < part.numV; ++k, normal += kFCEVectorSize) {
+  common::ByteReader normals = recordsOf(tables.normals, part.firstV, part.numV, kFCEVectorSize);
+  while (normals.remaining() >= kFCEVectorSize) {
     char* out = put(text.line(), "vn");
     for (std::size_t axis = 0; axis < 3; ++axis) {
       *out++ = ' ';
-      out = obj::writeFloat(out, floatAt(normal + 4 * axis));
+      out = obj::writeFloat(out, normals.f32le().value_or(0));
     }
     *out++ = '\n';
     text.commit(out);
@@ -147,13 +164,14 @@ void writeVertices(ObjText& text, const Tables& tables, const fcePart& part) {
 }
 
 void writeTextureCoordinates(ObjText& text, const Tables& tables, const fcePart& part) {
-  const std::uint8_t* record = tables.triangles + std::size_t{part.firstT} * kTriangleSize;
-  for (std::uint32_t t = 0; t < part.numT; ++t, record += kTriangleSize) {
+  common::ByteReader records = recordsOf(tables.triangles, part.firstT, part.numT, kTriangleSize);
+  while (records.remaining() >= kTriangleSize) {
+    const triangleRecord record = nextTriangle(records);
     for (std::size_t corner = 0; corner < 3; ++corner) {
       char* out = put(text.line(), "vt ");
-      out = obj::writeFloat(out, floatAt(record + 32 + 4 * corner));
+      out = obj::writeFloat(out, record.u(corner));
       *out++ = ' ';
-      out = obj::writeDouble(out, 1.0 - double{floatAt(record + 44 + 4 * corner)});
+      out = obj::writeDouble(out, 1.0 - double{record.v(corner)});
       *out++ = '\n';
       text.commit(out);
     }
@@ -164,23 +182,24 @@ void writeTextureCoordinates(ObjText& text, const Tables& tables, const fcePart&
 // previous face's; returns the next texture-coordinate number.
 std::uint64_t writeFaces(ObjText& text, const Tables& tables, const fcePart& part,
                          std::uint64_t vertexBase, std::uint64_t coordinate) {
-  const std::uint8_t* record = tables.triangles + std::size_t{part.firstT} * kTriangleSize;
+  common::ByteReader records = recordsOf(tables.triangles, part.firstT, part.numT, kTriangleSize);
   bool haveMaterial = false;
   std::uint32_t texture = 0;
   std::uint32_t flags = 0;
-  for (std::uint32_t t = 0; t < part.numT; ++t, record += kTriangleSize) {
+  while (records.remaining() >= kTriangleSize) {
+    const triangleRecord record = nextTriangle(records);
     char* out = text.line();
-    if (!haveMaterial || wordAt(record) != texture || wordAt(record + 28) != flags) {
+    if (!haveMaterial || record.texture() != texture || record.flags() != flags) {
       haveMaterial = true;
-      texture = wordAt(record);
-      flags = wordAt(record + 28);
+      texture = record.texture();
+      flags = record.flags();
       out = put(out, "usemtl ");
       out = putMaterial(out, texture, flags);
       *out++ = '\n';
     }
     *out++ = 'f';
     for (std::size_t corner = 0; corner < 3; ++corner) {
-      const std::uint64_t vertex = vertexBase + wordAt(record + 4 + 4 * corner);
+      const std::uint64_t vertex = vertexBase + record.corner(corner);
       *out++ = ' ';
       out = putNumber(out, vertex);
       *out++ = '/';
@@ -213,17 +232,18 @@ common::ByteVector materialLibrary(common::ByteSpan data) {
   ObjText text(sink, kLibraryChunkSize);
   text.append("# Material names encode FCE texture page and flags; retain them on export.\n");
   const Tables tables = tablesOf(data, false);
-  const std::uint32_t count = fceU32(data, kFCETriangleCount);
+  common::ByteReader records =
+      recordsOf(tables.triangles, 0, fceU32(data, kFCETriangleCount), kTriangleSize);
   std::unordered_set<std::uint64_t> written;
   std::uint64_t last = 0;
-  const std::uint8_t* record = tables.triangles;
-  for (std::uint32_t t = 0; t < count; ++t, record += kTriangleSize) {
-    const std::uint64_t material = (std::uint64_t{wordAt(record)} << 32) | wordAt(record + 28);
-    if (t > 0 && material == last) continue;
+  for (bool first = true; records.remaining() >= kTriangleSize; first = false) {
+    const triangleRecord record = nextTriangle(records);
+    const std::uint64_t material = (std::uint64_t{record.texture()} << 32) | record.flags();
+    if (!first && material == last) continue;
     last = material;
     if (!written.insert(material).second) continue;
     char* out = put(text.line(), "\nnewmtl ");
-    out = putMaterial(out, wordAt(record), wordAt(record + 28));
+    out = putMaterial(out, record.texture(), record.flags());
     out = put(out, "\nKd 0.8 0.8 0.8\n");
     text.commit(out);
   }

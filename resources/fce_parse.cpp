@@ -3,6 +3,9 @@
 // other code reads the model.
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "common/byte_reader.hpp"
 #include "resources/fce.hpp"
 #include "resources/project.hpp"
 #include "resources/triangles.hpp"
@@ -20,8 +23,12 @@ struct tableRange {
   bool inside(common::ByteSpan data) const {
     return start <= data.size() && length <= data.size() - start;
   }
+  // The table's bytes; none when it does not lie inside the data.
   common::ByteSpan bytes(common::ByteSpan data) const {
-    return data.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+    if (!inside(data)) return {};
+    const auto table = common::ByteReader(data).sub(static_cast<std::size_t>(start),
+                                                    static_cast<std::size_t>(length));
+    return table ? table->span() : common::ByteSpan();
   }
 };
 
@@ -56,17 +63,24 @@ common::Status checkUndamagedTables(common::ByteSpan data) {
   return {};
 }
 
+// The count vectors from offset on, as far as they lie inside the data.
+common::ByteSpan vectorsAt(common::ByteSpan data, std::size_t offset, std::size_t count) {
+  common::ByteReader reader = common::ByteReader(data).from(offset);
+  return reader.bytes(std::min(count * kFCEVectorSize, reader.remaining()))
+      .value_or(common::ByteSpan());
+}
+
 bool finiteHeaderCoordinates(common::ByteSpan data) {
-  if (!finiteFloats(data.subspan(kFCEHalfSize, kFCEVectorSize))) return false;
-  const std::uint32_t dummies = fceU32(data, kFCEDummyCount);
-  const std::uint32_t parts = fceU32(data, kFCEPartCount);
-  return finiteFloats(data.subspan(kFCEDummyPositions, dummies * kFCEVectorSize)) &&
-         finiteFloats(data.subspan(kFCEPartOrigins, parts * kFCEVectorSize));
+  return finiteFloats(vectorsAt(data, kFCEHalfSize, 1)) &&
+         finiteFloats(vectorsAt(data, kFCEDummyPositions, fceU32(data, kFCEDummyCount))) &&
+         finiteFloats(vectorsAt(data, kFCEPartOrigins, fceU32(data, kFCEPartCount)));
 }
 
 common::Status checkTextureCoordinates(common::ByteSpan triangles) {
-  for (std::size_t n = 0; n < triangles.size() / kTriangleSize; ++n) {
-    if (!finiteFloats(triangles.subspan(n * kTriangleSize + 32, 24))) {
+  common::ByteReader records(triangles);
+  for (std::size_t n = 0; records.remaining() >= kTriangleSize; ++n) {
+    const auto record = records.bytes(kTriangleSize).value_or(common::ByteSpan());
+    if (!finiteFloats(common::ByteReader(record).from(32).rest())) {
       return common::failf("triangle {} has non-finite texture coordinates", n);
     }
   }

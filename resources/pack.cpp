@@ -5,7 +5,9 @@
 #include <map>
 #include <set>
 
+#include "common/byte_reader.hpp"
 #include "common/quote.hpp"
+#include "resources/bnk.hpp"
 #include "resources/fce_rebuild.hpp"
 #include "resources/fsh.hpp"
 #include "resources/project.hpp"
@@ -90,7 +92,7 @@ common::Status rewriteContainerSizes(common::ByteVector& out, std::string_view f
     common::writeLittleEndian32(&out[4], length);
   } else if (format == "bnk") {
     if (out.size() < 20) return common::fail("rebuilt BNK header is truncated");
-    const std::uint32_t pool = common::readLittleEndian32(out, 8);
+    const std::uint32_t pool = common::ByteReader(out).from(8).u32le().value_or(0);
     if (pool < 20 || pool > length) return common::fail("rebuilt BNK pool lies outside file");
     common::writeLittleEndian32(&out[12], length - pool);
   }
@@ -184,6 +186,14 @@ common::Result<common::ByteVector> packSections(const project& manifest, std::st
     position += s.Size;
   }
   layout.newOffset[position] = static_cast<std::int64_t>(out.size());
+  if (manifest.Format == "bnk") {
+    const auto moved = clearBankPool(out, manifest.Sections, resized);
+    if (!moved) return std::unexpected(moved.error());
+    for (auto& [extracted, offset] : layout.newOffset) {
+      if (moved->by > 0 && offset >= moved->from) offset += moved->by;
+    }
+    resized = resized || moved->by > 0;
+  }
 
   // Unless something moved, every number keeps the bytes it had.
   if (resized) {

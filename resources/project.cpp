@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/byte_reader.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
 #include "resources/art.hpp"
@@ -169,8 +170,8 @@ common::Status Validate(std::string_view format, common::ByteSpan data,
         width = size->width;
         height = size->height;
       } else if (s.Encoding == "fsh-image" && s.Header.size() >= 8) {
-        width = common::readLittleEndian16(s.Header, 4);
-        height = common::readLittleEndian16(s.Header, 6);
+        width = common::ByteReader(s.Header).from(4).u16le().value_or(0);
+        height = common::ByteReader(s.Header).from(6).u16le().value_or(0);
       } else {
         continue;
       }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "common/byte_reader.hpp"
 #include "resources/bnk.hpp"
 
 namespace resources {
@@ -20,6 +21,20 @@ constexpr std::uint8_t kEnd = 0xFF;
 constexpr std::uint8_t kLastAudioProperty = 0x8A;
 constexpr std::size_t kMaxStreams = 16;
 constexpr std::size_t kMaxValueWidth = 4;
+
+// A reader over the data up to end (or the data's end) with its cursor at
+// start; an error when start lies outside those bytes.
+common::Result<common::ByteReader> readerAt(common::ByteSpan data, std::int64_t start,
+                                            std::int64_t end) {
+  const auto limit = std::min(end, static_cast<std::int64_t>(data.size()));
+  if (start < 0 || start > limit) return common::fail("outside the data");
+  auto reader = common::ByteReader(data).sub(0, static_cast<std::size_t>(limit));
+  if (!reader) return reader;
+  if (auto at = reader->seek(static_cast<std::size_t>(start)); !at) {
+    return std::unexpected(at.error());
+  }
+  return reader;
+}
 
 }  // namespace
 
@@ -39,20 +54,18 @@ ptValue streamProperty(const audioStream& stream, std::uint8_t key) {
   }
 }
 
-common::Result<std::vector<audioStream>> parsePT(common::ByteSpan data, std::int64_t start,
-                                                 std::int64_t end, std::string_view name) {
-  const auto limit = std::min(end, static_cast<std::int64_t>(data.size()));
-  if (start < 0 || limit < 4 || start > limit - 4 ||
-      common::asText(data.subspan(static_cast<std::size_t>(start), 4)) !=
-          std::string_view("PT\0\0", 4)) {
+common::Result<ptHeader> parsePTHeader(common::ByteSpan data, std::int64_t start, std::int64_t end,
+                                       std::string_view name) {
+  auto header = readerAt(data, start, end);
+  const auto magic = header ? header->bytes(4) : common::fail("");
+  if (!magic || common::asText(*magic) != std::string_view("PT\0\0", 4)) {
     return common::failf("{}: expected PT audio header", name);
   }
+  common::ByteReader& reader = *header;
   std::vector<audioStream> streams(1, audioStream{.name = std::string(name), .fields = {}});
   bool audio = false;
-  auto at = static_cast<std::size_t>(start) + 4;
-  const auto stop = static_cast<std::size_t>(limit);
-  while (at < stop) {
-    const std::uint8_t key = data[at++];
+  while (!reader.atEnd()) {
+    const std::uint8_t key = reader.u8().value_or(0);
     if (key == kUnsupported) return common::fail("unsupported PT command 0xfc");
     if (key == kAudioBlock) {
       audio = true;
@@ -61,25 +74,32 @@ common::Result<std::vector<audioStream>> parsePT(common::ByteSpan data, std::int
       streams.push_back({.name = fmt::format("{}_alt{}", name, streams.size()), .fields = {}});
       audio = false;
     } else if (key == kEnd) {
-      return streams;
+      return ptHeader{.streams = std::move(streams),
+                      .end = static_cast<std::int64_t>(reader.position())};
     } else {
-      if (at == stop) return common::fail("truncated PT property");
-      const std::size_t width = data[at++];
-      if (width > kMaxValueWidth || width > stop - at) {
-        return common::failf("invalid PT property length {}", width);
-      }
+      const auto width = reader.u8();
+      if (!width) return common::fail("truncated PT property");
+      const auto position = static_cast<std::int64_t>(reader.position());
+      const auto bytes = reader.bytes(*width);
+      if (*width > kMaxValueWidth || !bytes)
+        return common::failf("invalid PT property length {}", *width);
       std::int64_t value = 0;
-      for (std::size_t i = 0; i < width; ++i) value = (value << 8) | data[at + i];
+      for (const std::uint8_t byte : *bytes) value = (value << 8) | byte;
       if (audio) {
-        streams.back().fields[key] = {.value = value,
-                                      .position = static_cast<std::int64_t>(at),
-                                      .width = static_cast<std::int64_t>(width)};
+        streams.back().fields[key] = {
+            .value = value, .position = position, .width = static_cast<std::int64_t>(*width)};
         if (key == kLastAudioProperty) audio = false;
       }
-      at += width;
     }
   }
   return common::fail("unterminated PT header");
+}
+
+common::Result<std::vector<audioStream>> parsePT(common::ByteSpan data, std::int64_t start,
+                                                 std::int64_t end, std::string_view name) {
+  auto header = parsePTHeader(data, start, end, name);
+  if (!header) return std::unexpected(header.error());
+  return std::move(header->streams);
 }
 
 }  // namespace resources

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_reader.hpp"
 #include "resources/section_encodings.hpp"
 #include "resources/section_json.hpp"
 
@@ -18,11 +19,11 @@ constexpr std::size_t kVectorSize = 12;
 common::Result<common::ByteVector> exportVec3(common::ByteSpan data) {
   common::JsonWriter writer;
   writer.beginArray();
-  for (std::size_t start = 0; start + kVectorSize <= data.size(); start += kVectorSize) {
+  common::ByteReader reader(data);
+  while (reader.remaining() >= kVectorSize) {
     writer.beginArray();
-    for (std::size_t offset = start; offset < start + kVectorSize; offset += 4) {
-      const auto value = std::bit_cast<float>(common::readLittleEndian32(data, offset));
-      if (auto written = writeFloat32(writer, value); !written) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (auto written = writeFloat32(writer, reader.f32le().value_or(0)); !written) {
         return std::unexpected(written.error());
       }
     }

@@ -2,16 +2,14 @@
 
 #include <bit>
 
+#include "common/byte_reader.hpp"
+
 namespace resources {
 
 namespace {
 
 void writeFloat(std::uint8_t* out, float value) {
   common::writeLittleEndian32(out, std::bit_cast<std::uint32_t>(value));
-}
-
-float readFloat(common::ByteSpan bytes, std::size_t offset) {
-  return std::bit_cast<float>(common::readLittleEndian32(bytes, offset));
 }
 
 }  // namespace
@@ -35,17 +33,15 @@ common::ByteVector encodeFCETriangles(const std::vector<triangle>& triangles) {
 
 std::vector<triangle> decodeFCETriangles(common::ByteSpan data) {
   std::vector<triangle> triangles(data.size() / kTriangleSize);
-  for (std::size_t n = 0; n < triangles.size(); ++n) {
-    const common::ByteSpan record = data.subspan(n * kTriangleSize, kTriangleSize);
-    triangle& t = triangles[n];
-    t.Texture = common::readLittleEndian32(record, 0);
-    for (std::size_t i = 0; i < 3; ++i) {
-      t.Vertices[i] = common::readLittleEndian32(record, 4 + 4 * i);
-      t.Reserved[i] = common::readLittleEndian32(record, 16 + 4 * i);
-      t.U[i] = readFloat(record, 32 + 4 * i);
-      t.V[i] = readFloat(record, 44 + 4 * i);
-    }
-    t.Flags = common::readLittleEndian32(record, 28);
+  // Every record lies wholly inside the data: the reads cannot fail.
+  common::ByteReader reader(data);
+  for (triangle& t : triangles) {
+    t.Texture = reader.u32le().value_or(0);
+    for (std::uint32_t& vertex : t.Vertices) vertex = reader.u32le().value_or(0);
+    for (std::uint32_t& reserved : t.Reserved) reserved = reader.u32le().value_or(0);
+    t.Flags = reader.u32le().value_or(0);
+    for (float& u : t.U) u = reader.f32le().value_or(0);
+    for (float& v : t.V) v = reader.f32le().value_or(0);
   }
   return triangles;
 }

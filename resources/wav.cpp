@@ -80,24 +80,31 @@ common::ByteVector encodeWAVHeader(const pcm& info, std::size_t sampleBytes) {
 }
 
 common::Result<decodedWAV> decodeWAV(common::ByteSpan data) {
-  if (data.size() < 12 || common::asText(data.first(4)) != "RIFF" ||
-      common::asText(data.subspan(8, 4)) != "WAVE") {
+  common::ByteReader reader(data);
+  const auto riff = reader.bytes(4);
+  const auto riffSize = reader.u32le();
+  const auto wave = reader.bytes(4);
+  if (!wave || common::asText(*riff) != "RIFF" || common::asText(*wave) != "WAVE") {
     return common::fail("expected PCM RIFF/WAVE");
   }
   // Chunks lie within the RIFF size; bytes behind it are not part of the file.
-  const std::uint64_t riffSize = common::readLittleEndian32(data, 4);
-  if (riffSize < 4 || data.size() < riffSize + 8) return common::fail("truncated RIFF/WAVE");
+  if (*riffSize < 4 || data.size() < std::uint64_t{*riffSize} + 8) {
+    return common::fail("truncated RIFF/WAVE");
+  }
+  auto chunks = common::ByteReader(data).sub(0, std::size_t{*riffSize} + 8);
+  if (!chunks) return std::unexpected(chunks.error());
 
   std::optional<pcm> format;
   std::optional<common::ByteSpan> samples;
   // A chunk's 8-byte header fits before riffSize + 8 exactly when it starts at
   // or before riffSize.
-  for (std::uint64_t at = 12; at <= riffSize;) {
-    const std::string_view id = common::asText(data.subspan(static_cast<std::size_t>(at), 4));
-    const std::uint64_t size = common::readLittleEndian32(data, static_cast<std::size_t>(at + 4));
-    if (size > riffSize - at) return common::fail("truncated WAV chunk");
-    const common::ByteSpan chunk =
-        data.subspan(static_cast<std::size_t>(at + 8), static_cast<std::size_t>(size));
+  (void)chunks->seek(12);
+  while (chunks->position() <= *riffSize) {
+    const std::string_view id = common::asText(chunks->bytes(4).value_or(common::ByteSpan()));
+    const auto size = chunks->u32le();
+    const auto body = size ? chunks->bytes(*size) : common::fail("");
+    if (!body) return common::fail("truncated WAV chunk");
+    const common::ByteSpan chunk = *body;
     if (id == "data") {
       if (samples) return common::fail("multiple WAV data chunks are unsupported");
       samples = chunk;
@@ -106,7 +113,7 @@ common::Result<decodedWAV> decodeWAV(common::ByteSpan data) {
       if (!found) return std::unexpected(found.error());
       format = *found;
     }
-    at += 8 + size + size % 2;
+    if (*size % 2 != 0 && !chunks->skip(1)) break;
   }
   if (!format || !samples || samples->size() % frameSize(*format) != 0) {
     return common::fail("missing WAV format/data or incomplete PCM frame");

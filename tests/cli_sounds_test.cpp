@@ -1,6 +1,7 @@
 // bnk extract and pack, and sound banks inside car archives with viv extract
 // --sub and viv pack --sub, through the real binary on banks laid out by hand:
-// unchanged banks, replaced samples of another length, and broken files.
+// unchanged banks, replaced samples of another length, banks of the shape
+// community tools write (small and at real size), and broken files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "tests/support/sound_fixtures.hpp"
 #include "tests/support/test_support.hpp"
@@ -147,6 +150,189 @@ TEST(SoundCommands, BnkOfManySamplesExtractsAndPacksBack) {
   const RunResult packed = trakker(dir, {"bnk", "pack", "many", "-o", "again.bnk"});
   ASSERT_EQ(packed.status, 0) << packed.err;
   EXPECT_TRUE(readText(dir.path() / "again.bnk") == bank);
+}
+
+// A bank of the shape community tools write (see insertedHeaderBank), with
+// mono 16-bit 22050 Hz streams whose stated data chains from the pool offset.
+struct StatedSample {
+  std::string name;
+  std::uint32_t offset;
+  std::uint32_t count;
+};
+struct CommunityBank {
+  std::string bytes;
+  std::uint32_t pool = 0;
+  std::uint32_t lastHeader = 0;
+  std::vector<StatedSample> samples;
+
+  // The bytes the game reads for a sample: its stated offset and length.
+  std::string stated(const StatedSample& sample) const {
+    return bytes.substr(sample.offset, 2 * std::size_t{sample.count});
+  }
+};
+
+struct UsedSlot {
+  std::uint32_t slot;
+  std::size_t headerSize;
+  std::uint32_t count;
+};
+
+CommunityBank communityBank(std::uint32_t slots, const std::vector<UsedSlot>& used,
+                            std::uint32_t pool) {
+  CommunityBank bank{.bytes = {}, .pool = pool, .lastHeader = pool - 4, .samples = {}};
+  std::vector<std::string> headers(slots);
+  std::uint32_t offset = pool;
+  for (const UsedSlot& u : used) {
+    headers[u.slot] = ptHeaderOfSize(ptMono(offset, u.count), u.headerSize);
+    bank.samples.push_back({fmt::format("sample_{:03d}", u.slot), offset, u.count});
+    offset += 2 * u.count;
+  }
+  bank.bytes = insertedHeaderBank(headers, pool, filler(offset - pool, 77));
+  return bank;
+}
+
+// ocareng.bnk: 4 slots, 0 and 3 used, the last PT header at 0x5C to 0x93.
+CommunityBank smallCommunityBank() {
+  return communityBank(4, {{0, 56, 29568}, {3, 56, 29569}}, 0x60);
+}
+
+// careng.bnk: 84 slots, 18 used; PT headers at 0x164, 0x18C, 0x1C4, ... and
+// the last (slot 83) at 0x56C; 10,747 samples at 0x570 up to 41,157 samples
+// ending at 0xEE9BE.
+CommunityBank realCommunityBank() {
+  std::vector<UsedSlot> used = {{2, 40, 10747}};
+  for (std::uint32_t k = 1; k <= 16; ++k) {
+    const std::size_t size = k == 1 ? 56 : (k <= 7 ? 63 : 62);
+    used.push_back({2 + 4 * k, size, k == 16 ? 27261u : 27254u});
+  }
+  used.push_back({83, 56, 41157});
+  return communityBank(84, used, 0x570);
+}
+
+TEST(SoundCommands, CommunityBanksHaveTheShapeOfTheRealOnes) {
+  const CommunityBank real = realCommunityBank();
+  EXPECT_EQ(real.bytes.size(), 977398u);
+  EXPECT_EQ(real.bytes.substr(8, 8), le32(0x570) + le32(975950));
+  for (const std::uint32_t at : {0x164u, 0x18Cu, 0x1C4u, 0x56Cu}) {
+    EXPECT_EQ(real.bytes.substr(at, 4), std::string("PT\0\0", 4)) << at;
+  }
+  EXPECT_EQ(real.bytes[0x5A3], '\xFF');
+  EXPECT_EQ(real.samples.size(), 18u);
+  EXPECT_EQ(real.samples.back().offset + 2 * real.samples.back().count, 0xEE9BEu);
+  const CommunityBank small = smallCommunityBank();
+  EXPECT_EQ(small.bytes.size(), 118426u);
+  EXPECT_EQ(small.bytes.substr(0x5C, 4), std::string("PT\0\0", 4));
+  EXPECT_EQ(small.bytes[0x93], '\xFF');
+}
+
+// Every sample comes out with the bytes the game reads, and the unchanged
+// project packs back byte for byte.
+TEST(SoundCommands, CommunityBanksExtractAndPackBack) {
+  for (const CommunityBank& bank : {smallCommunityBank(), realCommunityBank()}) {
+    SCOPED_TRACE(bank.bytes.size());
+    TempDir dir;
+    writeText(dir.path() / "careng.bnk", bank.bytes);
+    RunResult result = trakker(dir, {"bnk", "extract", "careng.bnk", "-o", "sounds"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const StatedSample& sample : bank.samples) {
+      EXPECT_TRUE(readText(dir.path() / "sounds" / (sample.name + ".wav")) ==
+                  wavFile(1, 16, 22050, bank.stated(sample)))
+          << sample.name;
+    }
+    result = trakker(dir, {"bnk", "pack", "sounds", "-o", "again.bnk"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(readText(dir.path() / "again.bnk") == bank.bytes);
+  }
+}
+
+TEST(SoundCommands, VivSubKeepsTheCommunityBanksOfACar) {
+  TempDir dir;
+  const CommunityBank engine = realCommunityBank();
+  const CommunityBank other = smallCommunityBank();
+  writeCarArchive(dir.path() / "car00",
+                  {{"careng.bnk", engine.bytes}, {"ocareng.bnk", other.bytes}});
+  const std::string archive = readText(dir.path() / "car00/car.viv");
+  RunResult result = trakker(dir, {"viv", "extract", "car00/car.viv", "-o", "car", "--sub"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "car/careng.bnk/sample_083.wav") ==
+              wavFile(1, 16, 22050, engine.stated(engine.samples.back())));
+  result = trakker(dir, {"viv", "pack", "car", "-o", "same.viv", "--sub"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(readText(dir.path() / "same.viv") == archive);
+}
+
+// A sample of another length makes a clean bank: the pool starts behind the
+// last PT header and every offset names its sample, which extracts again.
+TEST(SoundCommands, CommunityBankWithASampleOfAnotherLengthPacksClean) {
+  struct Case {
+    CommunityBank bank;
+    std::size_t replaced;
+    std::uint32_t newPool;
+  };
+  const std::vector<Case> cases = {
+      {smallCommunityBank(), 0, 0x94},  {smallCommunityBank(), 1, 0x94},
+      {realCommunityBank(), 0, 0x5A4},  {realCommunityBank(), 9, 0x5A4},
+      {realCommunityBank(), 17, 0x5A4},
+  };
+  for (const Case& c : cases) {
+    const CommunityBank& bank = c.bank;
+    SCOPED_TRACE(bank.bytes.size() + c.replaced);
+    TempDir dir;
+    writeText(dir.path() / "careng.bnk", bank.bytes);
+    ASSERT_EQ(trakker(dir, {"bnk", "extract", "careng.bnk", "-o", "sounds"}).status, 0);
+    const std::string recording = filler(2 * bank.samples[c.replaced].count + 10, 5);
+    writeText(dir.path() / "sounds" / (bank.samples[c.replaced].name + ".wav"),
+              wavFile(1, 16, 22050, recording));
+    RunResult result = trakker(dir, {"bnk", "pack", "sounds", "-o", "edited.bnk"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string packed = readText(dir.path() / "edited.bnk");
+    EXPECT_EQ(packed.substr(8, 8),
+              le32(c.newPool) + le32(static_cast<std::uint32_t>(packed.size() - c.newPool)));
+    // The last PT header whole in front of the pool.
+    EXPECT_EQ(packed.substr(bank.lastHeader, 4), std::string("PT\0\0", 4));
+    EXPECT_EQ(packed[c.newPool - 1], '\xFF');
+
+    result = trakker(dir, {"bnk", "extract", "edited.bnk", "-o", "again"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readText(dir.path() / "again/.zelkresource.json").find("\"header\""),
+              std::string::npos);
+    for (std::size_t i = 0; i < bank.samples.size(); ++i) {
+      const std::string samples = i == c.replaced ? recording : bank.stated(bank.samples[i]);
+      EXPECT_TRUE(readText(dir.path() / "again" / (bank.samples[i].name + ".wav")) ==
+                  wavFile(1, 16, 22050, samples))
+          << bank.samples[i].name;
+    }
+  }
+}
+
+// An edit of the same length keeps the layout, unless it would overwrite the
+// bytes of the last PT header that the first sample holds.
+TEST(SoundCommands, CommunityBankWithSameLengthEdits) {
+  const CommunityBank bank = smallCommunityBank();
+  TempDir dir;
+  writeText(dir.path() / "ocareng.bnk", bank.bytes);
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "ocareng.bnk", "-o", "sounds"}).status, 0);
+
+  const StatedSample& last = bank.samples[1];
+  const std::string edited = filler(2 * last.count, 6);
+  writeText(dir.path() / "sounds/sample_003.wav", wavFile(1, 16, 22050, edited));
+  RunResult result = trakker(dir, {"bnk", "pack", "sounds", "-o", "same.bnk"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string expected = bank.bytes;
+  expected.replace(last.offset, edited.size(), edited);
+  EXPECT_TRUE(readText(dir.path() / "same.bnk") == expected);
+
+  const std::string first = filler(2 * bank.samples[0].count, 7);
+  writeText(dir.path() / "sounds/sample_000.wav", wavFile(1, 16, 22050, first));
+  result = trakker(dir, {"bnk", "pack", "sounds", "-o", "first.bnk"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string packed = readText(dir.path() / "first.bnk");
+  EXPECT_EQ(packed.substr(8, 4), le32(0x94));
+  EXPECT_EQ(packed.size(), bank.bytes.size() + 0x34);
+  ASSERT_EQ(trakker(dir, {"bnk", "extract", "first.bnk", "-o", "again"}).status, 0);
+  EXPECT_TRUE(readText(dir.path() / "again/sample_000.wav") == wavFile(1, 16, 22050, first));
+  EXPECT_TRUE(readText(dir.path() / "again/sample_003.wav") == wavFile(1, 16, 22050, edited));
 }
 
 TEST(SoundCommands, RefuseBrokenBanksAndRecordings) {

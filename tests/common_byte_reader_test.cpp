@@ -220,6 +220,26 @@ TEST(ByteReader, SeeksWithinTheBytesAndUpToTheEnd) {
   EXPECT_EQ(reader.remaining(), 3u);
 }
 
+// A number at a known place: reads inside the bytes as any read, an offset at
+// or beyond the end (however large) gives a reader whose reads all fail.
+TEST(ByteReader, FromReadsAtAnOffsetAndFailsBeyondTheEnd) {
+  const ByteVector bytes = {1, 2, 3, 4, 5, 6};
+  const ByteReader reader(bytes);
+  EXPECT_EQ(reader.from(2).u32le(), 0x06050403u);
+  EXPECT_EQ(reader.from(4).u16be(), 0x0506);
+  EXPECT_EQ(reader.position(), 0u);
+  struct Case {
+    std::size_t offset;
+    std::size_t width;
+  };
+  for (const Case c : {Case{3, 4}, Case{6, 1}, Case{7, 1}, Case{kHuge, 1}, Case{kHuge - 2, 4}}) {
+    SCOPED_TRACE(c.offset);
+    ByteReader moved = reader.from(c.offset);
+    EXPECT_FALSE(c.width == 4 ? valueOf(moved.u32le()) : valueOf(moved.u8()));
+    EXPECT_LE(moved.position(), bytes.size());
+  }
+}
+
 TEST(ByteReader, SubReadersCoverOnlyRangesInsideTheBytes) {
   const ByteVector bytes = bytesOf("0123456789");
   struct Case {

@@ -329,6 +329,36 @@ TEST(BnkBank, RefusesHostileBanks) {
   }
 }
 
+// Community tools insert the last PT header 4 bytes before a pool they laid
+// out before (see insertedHeaderBank). Only that shape may run into the pool.
+TEST(BnkBank, RefusesHeadersRunningIntoThePoolOutsideTheInsertedShape) {
+  const auto bank = [](std::uint32_t first, std::uint32_t count) {
+    return insertedHeaderBank(
+        {ptHeaderOfSize(ptAudio(first, count), 32), ptHeaderOfSize(ptAudio(88, 4), 32)}, 64,
+        filler(32, 3));
+  };
+  ASSERT_TRUE(resources::Extract("bnk", bytesOf(bank(64, 12))));
+  std::string toTheEnd = bank(64, 12);
+  // The inserted header loses its end key and runs through the file.
+  toTheEnd[91] = '\x80';
+  std::string longer = bank(64, 12);
+  longer.replace(12, 4, le32(36));
+  struct Case {
+    std::string bank;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {toTheEnd, "unterminated PT header"},
+      {longer, "unterminated PT header"},
+      {bank(60, 14), "sample_000: audio data points outside pool"},
+      {bank(68, 10), "BNK PT header runs into the data pool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(extractError(c.bank), "bnk: " + c.message);
+  }
+}
+
 // --- packing ---------------------------------------------------------------------
 
 TEST(BnkBank, PacksAnUnchangedBankByteForByte) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "resources/fce.hpp"
 #include "resources/project.hpp"
@@ -21,7 +22,7 @@ namespace {
 using namespace testing_support;
 
 std::uint32_t word(const std::string& data, std::size_t offset) {
-  return common::readLittleEndian32(bytesOf(data), offset);
+  return common::ByteReader(bytesOf(data)).from(offset).u32le().value_or(0);
 }
 
 void setWord(std::string& data, std::size_t offset, std::uint32_t value) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/byte_reader.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/layout.hpp"
 #include "validation/car.hpp"
@@ -21,7 +22,7 @@ constexpr std::size_t kTableLastByte = kTextsStart - 1;
 bool soundText(common::ByteSpan data, std::size_t index) {
   const std::size_t entry = fedata::kOffsetTableOffset + 4 * index;
   if (entry + 4 > data.size()) return false;
-  const std::size_t offset = common::readLittleEndian32(data, entry);
+  const std::size_t offset = common::ByteReader(data).from(entry).u32le().value_or(0);
   if (offset == kTableLastByte) return data[offset] == 0;
   if (offset < kTextsStart || offset >= data.size()) return false;
   const common::ByteSpan text = data.subspan(offset);
@@ -41,7 +42,7 @@ bool isFedata(std::string_view name) {
 // as empty: the game needs every text inside the record.
 common::Status checkFedata(common::ByteSpan data) {
   if (auto parsed = fedata::Parse(data); !parsed) return std::unexpected(parsed.error());
-  const std::uint16_t count = common::readLittleEndian16(data, fedata::kTextCountOffset);
+  const std::uint16_t count = common::ByteReader(data).from(fedata::kTextCountOffset).u16le().value_or(0);
   if (count != fedata::kTextCount) {
     return common::failf("ZELK fedata needs {} strings; got {}", fedata::kTextCount, count);
   }

@@ -2,6 +2,7 @@
 
 // Sound files laid out by hand for the tests, without the code under test:
 // PT property headers, BNKl sound banks and RIFF/WAVE files.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,52 @@ inline std::string bnkFile(const std::vector<std::string>& slots, std::uint32_t 
   bank += headers;
   if (bank.size() < pool) bank += filler(pool - bank.size(), 9);
   return bank + std::string(poolData);
+}
+
+// A PT header of exactly size bytes: ptHeader of the items with properties
+// outside any audio block (skipped) filling it up before the end key.
+inline std::string ptHeaderOfSize(std::string_view items, std::size_t size) {
+  std::string header = ptHeader(items);
+  header.pop_back();
+  std::size_t left = size - header.size() - 1;
+  while (left > 0) {
+    // Items of 2 to 6 bytes; never leave a single byte over.
+    std::size_t width = std::min<std::size_t>(4, left - 2);
+    if (left - (width + 2) == 1) --width;
+    header += ptProperty(0x80, 0x5A5A5A5Au >> (8 * (4 - width)), width);
+    left -= width + 2;
+  }
+  return header + "\xFF";
+}
+
+// One mono 16-bit 22050 Hz stream as community tools describe it.
+inline std::string ptMono(std::uint32_t offset, std::uint32_t count) {
+  return ptAudio(offset, count, ptProperty(0x82, 1, 1) + ptProperty(0x84, 22050, 2));
+}
+
+// A bank as community tools write it: they lay out the pool (at pool, its
+// stated bytes poolSize long) behind the PT headers of every used slot but the
+// last, then insert the last slot's header 4 bytes before the pool. That
+// header runs into the pool, and each sample's bytes lie the header's length
+// behind the offset its header states (4 zero bytes between the inserted
+// header and the first sample). headers holds every slot's header ("" for an
+// empty slot); the earlier ones fill the room up to 4 bytes before the pool.
+inline std::string insertedHeaderBank(const std::vector<std::string>& headers, std::uint32_t pool,
+                                      std::string_view samples) {
+  const auto count = static_cast<std::uint32_t>(headers.size());
+  std::string bank = "BNKl" + le16(4) + le16(static_cast<std::uint16_t>(count)) + le32(pool) +
+                     le32(static_cast<std::uint32_t>(samples.size())) + le32(0x9ABCDEF0);
+  std::string written;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (headers[i].empty()) {
+      bank += le32(0);
+      continue;
+    }
+    const std::uint32_t position = 20 + 4 * count + static_cast<std::uint32_t>(written.size());
+    bank += le32(position - (20 + 4 * i));
+    written += headers[i];
+  }
+  return bank + written + std::string(4, '\0') + std::string(samples);
 }
 
 // A RIFF chunk with its pad byte after an odd size.
