@@ -366,7 +366,8 @@ TEST(TextureCommands, FshExtractBlockedByAFolderLeavesNoTemporaryFile) {
   const RunResult result = trakker(dir, {"fsh", "extract", "car.fsh", "-o", "car"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(result.err.starts_with("error: rename ")) << result.err;
+  // Refused before any file is replaced, naming the target.
+  EXPECT_EQ(result.err, "error: " + nativePath("car/001_img1.tga") + " is a directory\n");
   EXPECT_NE(result.err.find("001_img1.tga"), std::string::npos) << result.err;
   for (const std::string& name : filesIn(dir.path() / "car")) {
     EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
