@@ -15,8 +15,6 @@
 #include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
-#include "resources/extract_streamed.hpp"
-#include "resources/fce_part_changes.hpp"
 #include "resources/fce_rebuild.hpp"
 #include "resources/project.hpp"
 
@@ -52,16 +50,6 @@ common::Status collectFiles(const fs::path& folder, const std::string& relative,
     found.emplace(name, std::move(*bytes));
   }
   return {};
-}
-
-common::Result<common::ByteVector> packCollected(const std::string& format,
-                                                 const std::string& directory,
-                                                 const auto& projectFiles) {
-  if (!projectFiles.contains(std::string(resources::kManifestName))) {
-    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
-                         resources::kManifestName, format);
-  }
-  return resources::Pack(format, projectFiles);
 }
 
 common::Status extractCommand(const std::string& format, const std::string& input,
@@ -100,47 +88,15 @@ common::Status packCommand(const std::string& format, const std::string& directo
 
 }  // namespace
 
-std::size_t extensionDot(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return dot;
-  return name.find_first_of("/\\", dot) == std::string_view::npos ? dot : std::string_view::npos;
-}
-
 std::string resourceFormat(std::string_view name) {
-  const std::size_t dot = extensionDot(name);
-  if (dot == std::string_view::npos) return {};
-  return common::toLower(name.substr(dot + 1));
+  return common::fileExtension(name);
 }
-
-namespace {
-
-// A model's OBJ texts are written while they are made, never held whole.
-common::Status extractModelDirectory(common::ByteSpan data, const std::string& directory) {
-  const auto project = resources::ExtractStreamed("fce", data);
-  if (!project) return std::unexpected(project.error());
-  std::error_code error;
-  fs::create_directories(common::toPath(directory), error);
-  if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
-  const auto pathOf = [&directory](const std::string& name) {
-    return common::fromPath((common::toPath(directory) / common::toPath(name)).make_preferred());
-  };
-  const FolderSyncBatch batch;
-  for (const auto& [name, content] : project->whole) {
-    if (auto written = writeFileAtomic(pathOf(name), content); !written) return written;
-  }
-  for (const resources::streamedFile& file : project->streamed) {
-    if (auto written = writeFileAtomicFrom(pathOf(file.name), file.write); !written) return written;
-  }
-  return {};
-}
-
-}  // namespace
 
 common::Status extractResourceDirectory(const std::string& format, common::ByteSpan data,
                                         const std::string& directory) {
-  if (format == "fce") return extractModelDirectory(data, directory);
-  // The files' unchanged parts are written straight from data.
-  const auto projectFiles = resources::ExtractPieces(format, common::SharedBytes::borrow(data));
+  // The files' unchanged parts are written straight from data, and large texts
+  // while they are made.
+  const auto projectFiles = resources::ExtractFiles(format, common::SharedBytes::borrow(data));
   if (!projectFiles) return std::unexpected(projectFiles.error());
   std::error_code error;
   fs::create_directories(common::toPath(directory), error);
@@ -148,10 +104,15 @@ common::Status extractResourceDirectory(const std::string& format, common::ByteS
   const FolderSyncBatch folders;
   AtomicWriteBatch files;
   std::vector<common::ByteSpan> spans;
-  for (const auto& [name, pieces] : *projectFiles) {
-    const fs::path path = (common::toPath(directory) / common::toPath(name)).make_preferred();
-    spans.assign(pieces.begin(), pieces.end());
-    if (auto written = files.write(common::fromPath(path), spans); !written) return written;
+  for (const auto& [name, file] : *projectFiles) {
+    const std::string path =
+        common::fromPath((common::toPath(directory) / common::toPath(name)).make_preferred());
+    if (file.produce) {
+      if (auto written = writeFileAtomicFrom(path, file.produce); !written) return written;
+      continue;
+    }
+    spans.assign(file.pieces.begin(), file.pieces.end());
+    if (auto written = files.write(path, spans); !written) return written;
   }
   return files.commit();
 }
@@ -159,30 +120,25 @@ common::Status extractResourceDirectory(const std::string& format, common::ByteS
 common::Result<common::ByteVector> packResourceDirectory(const std::string& format,
                                                          const std::string& directory,
                                                          const std::string& output) {
-  const fs::path folder = common::toPath(directory);
-  // A model's files are read whole, as its rebuild takes them; the sections of
-  // every other project are read from mappings of their files while it packs.
-  if (format == "fce") {
-    resources::files projectFiles;
-    if (auto walked = collectFiles(folder, "", output, common::readFile, projectFiles); !walked) {
-      return std::unexpected(walked.error());
-    }
-    auto packed = packCollected(format, directory, projectFiles);
-    if (packed) {
-      for (const std::string& change : resources::fcePartCountChanges(projectFiles, *packed)) {
-        warn(fmt::format("{}: {}", directory, change));
-      }
-    }
-    return packed;
-  }
+  // The project's files are read from mappings of them while it packs.
   std::map<std::string, common::SharedBytes> mapped;
-  if (auto walked = collectFiles(folder, "", output, common::mapFile, mapped); !walked) {
+  if (auto walked = collectFiles(common::toPath(directory), "", output, common::mapFile, mapped);
+      !walked) {
     return std::unexpected(walked.error());
   }
+  if (!mapped.contains(std::string(resources::kManifestName))) {
+    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
+                         resources::kManifestName, format);
+  }
   resources::fileViews projectFiles;
-  for (const auto& [name, bytes] : mapped)
+  for (const auto& [name, bytes] : mapped) {
     projectFiles.emplace_hint(projectFiles.end(), name, bytes.span());
-  return packCollected(format, directory, projectFiles);
+  }
+  auto packed = resources::PackFiles(format, projectFiles);
+  if (!packed) return std::unexpected(packed.error());
+  for (const std::string& warning : packed->warnings)
+    warn(fmt::format("{}: {}", directory, warning));
+  return std::move(packed->bytes);
 }
 
 common::Status createFCECommand(const Words& args) {

@@ -3,6 +3,7 @@
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/frame.hpp"
 #include "common/quote.hpp"
+#include "resources/formats.hpp"
 
 namespace trakker {
 
@@ -22,8 +23,8 @@ common::Status run(const std::vector<std::string>& args) {
   if (command == "serials") return serialsCommand(rest);
   if (command == "fedata") return fedataCommand(rest);
   if (command == "viv") return vivCommand(rest);
-  if (command == "fce" || command == "fsh" || command == "art" || command == "bnk" ||
-      command == "ctb" || command == "ltb") {
+  if (std::ranges::find(resources::Formats(), command, &resources::Format::Name) !=
+      resources::Formats().end()) {
     return resourceCommand(command, rest);
   }
   return common::failf("unknown command {}; run trakker help", common::quote(command));

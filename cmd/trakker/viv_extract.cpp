@@ -54,10 +54,7 @@ std::string replaceInvalidRuns(std::string_view text) {
   return out;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  return common::fromPath(
-      (common::toPath(folder) / common::toPath(name)).lexically_normal().make_preferred());
-}
+using common::joinPath;
 
 // Whether both paths name one existing folder.
 bool sameFolder(const fs::path& left, const fs::path& right) {
