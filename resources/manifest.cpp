@@ -165,12 +165,11 @@ common::Result<project> readManifestDocument(const Json& document) {
 // key that a manifest may have.
 const Json& everyKey() {
   static const Json document = [] {
-    project full;
+    project full{.DecodedSHA = std::string(64, '0')};
     full.Sections.push_back(
         section{.Header = {0}, .Footer = {0}, .Audio = pcm{.Channels = 1, .Bits = 8, .Rate = 1}});
     full.Fixups.push_back(fixup{.Divisor = 1});
     full.Compressed = true;
-    full.DecodedSHA = "0";
     full.FCE = fceMetadata{.Parts = std::vector{fcePartMetadata{.SourcePart = 0}},
                            .Dummies = std::vector{fceDummyMetadata{}},
                            .HalfSize = fceVec{},
