@@ -3,13 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/path_text.hpp"
+
 namespace carviv {
 
-// base and name joined with the platform's separator, then cleaned.
-std::string joinPath(std::string_view base, std::string_view name);
-// The shortest equivalent path by lexical processing alone: repeated separators,
-// "." elements and ".." after a plain element are dropped; "." for an empty result.
-std::string cleanPath(std::string_view path);
+using common::cleanPath;
+using common::joinPath;
 // The last element of the path's directory part ("car00" for "cars/car00/car.viv").
 std::string folderName(std::string_view path);
 

@@ -74,3 +74,49 @@ Result<std::vector<T>> listMember(const Json& object, std::string_view name, Rea
 }
 
 }  // namespace common::json
+
+namespace common::json {
+
+// A document whose fractional numbers are read straight into 32-bit floats, so
+// that the shortest text written for a float reads back as that float and a
+// number beyond their range is refused instead of rounded twice through
+// double. Members stay in document order, so that of two keys that differ only
+// in letter case the later one counts.
+using Json32 = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
+                                    std::int64_t, std::uint64_t, float>;
+
+// The document, or "invalid JSON: ..." with the parser's reason.
+Result<Json32> parse32(ByteSpan text);
+// The reads above, for such a document.
+const Json32* member(const Json32& object, std::string_view name);
+Result<std::int64_t> integerMember(const Json32& object, std::string_view name);
+Result<std::string> textMember(const Json32& object, std::string_view name);
+Result<bool> booleanMember(const Json32& object, std::string_view name);
+Result<ByteVector> bytesMember(const Json32& object, std::string_view name);
+
+// What a value is, for messages: "a string", "null", "an integer" with its
+// value, and so on.
+std::string describe(const Json32& value);
+// A number of any form as the nearest 32-bit float; anything else fails.
+Result<float> float32Value(const Json32& value);
+// An integer in 0 to 4294967295; anything else fails.
+Result<std::uint32_t> uint32Value(const Json32& value);
+
+// An array member of such a document read element by element; null or absent
+// gives no elements.
+template <typename T, typename ReadOne>
+Result<std::vector<T>> listMember(const Json32& object, std::string_view name, ReadOne readOne) {
+  const Json32* list = member(object, name);
+  std::vector<T> items;
+  if (list == nullptr || list->is_null()) return items;
+  if (!list->is_array()) return failf("{} must be an array", name);
+  items.reserve(list->size());
+  for (const Json32& element : *list) {
+    auto item = readOne(element);
+    if (!item) return std::unexpected(wrap(name, item.error()));
+    items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+}  // namespace common::json

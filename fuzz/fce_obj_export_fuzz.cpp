@@ -101,7 +101,7 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (!resources::Validate("fce", model, 0)) return;
   checkExport(model, false);
   checkExport(model, true);
-  const auto project = resources::extractFCEOBJ(model);
+  const auto project = resources::Extract("fce", model);
   fuzz::require(project.has_value() && project->size() == 5, "a valid model extracts");
   fuzz::require(std::ranges::equal(project->at("original.fce"), model),
                 "the project keeps the model");

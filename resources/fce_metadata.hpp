@@ -8,6 +8,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "common/json_members.hpp"
 #include "common/json_writer.hpp"
 #include "resources/fce.hpp"
 
@@ -92,8 +93,8 @@ void writeFCEName(std::span<std::uint8_t> data, std::size_t offset, std::string_
 
 // The JSON form of the manifest's "fce" member.
 void writeFCEMetadata(common::JsonWriter& writer, const fceMetadata& metadata);
-// The "fce" member of a manifest's JSON text: none when the key is absent or
-// null.
-common::Result<std::optional<fceMetadata>> readFCEMetadataMember(common::ByteSpan json);
+// The "fce" member of a manifest: none when the key is absent or null.
+common::Result<std::optional<fceMetadata>> readFCEMetadataMember(
+    const common::json::Json32& document);
 
 }  // namespace resources

@@ -60,42 +60,34 @@ void writeColorSet(common::JsonWriter& writer, const fceColorMetadata& color) {
   writer.endObject();
 }
 
-// The member whose key equals name without regard to case; the last one when
-// several do; none when it is absent or null.
-const sectionJSON* member(const sectionJSON& object, std::string_view name) {
-  const sectionJSON* found = nullptr;
-  for (const auto& [key, value] : object.items()) {
-    if (common::equalFold(key, name)) found = &value;
-  }
+using common::json::Json32;
+
+// The member whose key equals name without regard to case; none when it is
+// absent or null.
+const Json32* present(const Json32& object, std::string_view name) {
+  const Json32* found = common::json::member(object, name);
   return found == nullptr || found->is_null() ? nullptr : found;
 }
 
-common::Status readText(const sectionJSON& object, std::string_view name, std::string& out) {
-  const sectionJSON* value = member(object, name);
-  if (value == nullptr) return {};
-  if (!value->is_string()) return common::failf("{} must be a string", name);
-  out = value->get<std::string>();
+common::Status readText(const Json32& object, std::string_view name, std::string& out) {
+  if (present(object, name) == nullptr) return {};
+  auto text = common::json::textMember(object, name);
+  if (!text) return std::unexpected(text.error());
+  out = std::move(*text);
   return {};
 }
 
-common::Status readInteger(const sectionJSON& object, std::string_view name, std::int64_t& out) {
-  const sectionJSON* value = member(object, name);
-  if (value == nullptr) return {};
-  if (value->is_number_unsigned()) {
-    if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-      return common::failf("{} is out of range", name);
-    }
-    out = static_cast<std::int64_t>(value->get<std::uint64_t>());
-    return {};
-  }
-  if (!value->is_number_integer()) return common::failf("{} must be an integer", name);
-  out = value->get<std::int64_t>();
+common::Status readInteger(const Json32& object, std::string_view name, std::int64_t& out) {
+  if (present(object, name) == nullptr) return {};
+  const auto number = common::json::integerMember(object, name);
+  if (!number) return std::unexpected(number.error());
+  out = *number;
   return {};
 }
 
 // An array of numbers; missing members stay 0 and extra ones are ignored.
 template <typename T, std::size_t N, typename ReadOne>
-common::Status readNumbers(const sectionJSON& array, std::string_view name, std::array<T, N>& out,
+common::Status readNumbers(const Json32& array, std::string_view name, std::array<T, N>& out,
                            ReadOne readOne) {
   if (!array.is_array()) return common::failf("{} must be an array", name);
   for (std::size_t i = 0; i < N && i < array.size(); ++i) {
@@ -106,8 +98,8 @@ common::Status readNumbers(const sectionJSON& array, std::string_view name, std:
   return {};
 }
 
-common::Status readVector(const sectionJSON& object, std::string_view name, fceVec& out) {
-  const sectionJSON* value = member(object, name);
+common::Status readVector(const Json32& object, std::string_view name, fceVec& out) {
+  const Json32* value = present(object, name);
   if (value == nullptr) return {};
   std::array<float, 3> xyz{};
   if (auto read = readNumbers(*value, name, xyz, float32Value); !read) return read;
@@ -115,7 +107,7 @@ common::Status readVector(const sectionJSON& object, std::string_view name, fceV
   return {};
 }
 
-common::Result<std::uint8_t> byteValue(const sectionJSON& value) {
+common::Result<std::uint8_t> byteValue(const Json32& value) {
   const auto number = uint32Value(value);
   if (!number || *number > 255) {
     return common::failf("expected an integer from 0 to 255, found {}", describe(value));
@@ -123,13 +115,13 @@ common::Result<std::uint8_t> byteValue(const sectionJSON& value) {
   return static_cast<std::uint8_t>(*number);
 }
 
-common::Status readColor(const sectionJSON& object, std::string_view name, fceColor& out) {
-  const sectionJSON* value = member(object, name);
+common::Status readColor(const Json32& object, std::string_view name, fceColor& out) {
+  const Json32* value = present(object, name);
   if (value == nullptr) return {};
   return readNumbers(*value, name, out, byteValue);
 }
 
-common::Result<fcePartMetadata> readPart(const sectionJSON& object) {
+common::Result<fcePartMetadata> readPart(const Json32& object) {
   if (!object.is_object()) return common::fail("a part must be an object");
   fcePartMetadata part;
   if (auto read = readText(object, "object", part.Object); !read)
@@ -138,7 +130,7 @@ common::Result<fcePartMetadata> readPart(const sectionJSON& object) {
   if (auto read = readVector(object, "origin", part.Origin); !read) {
     return std::unexpected(read.error());
   }
-  if (member(object, "source_part") != nullptr) {
+  if (present(object, "source_part") != nullptr) {
     std::int64_t source = 0;
     if (auto read = readInteger(object, "source_part", source); !read) {
       return std::unexpected(read.error());
@@ -148,7 +140,7 @@ common::Result<fcePartMetadata> readPart(const sectionJSON& object) {
   return part;
 }
 
-common::Result<fceDummyMetadata> readDummy(const sectionJSON& object) {
+common::Result<fceDummyMetadata> readDummy(const Json32& object) {
   if (!object.is_object()) return common::fail("a dummy must be an object");
   fceDummyMetadata dummy;
   if (auto read = readText(object, "name", dummy.Name); !read) return std::unexpected(read.error());
@@ -158,7 +150,7 @@ common::Result<fceDummyMetadata> readDummy(const sectionJSON& object) {
   return dummy;
 }
 
-common::Result<fceColorMetadata> readColorSet(const sectionJSON& object) {
+common::Result<fceColorMetadata> readColorSet(const Json32& object) {
   if (!object.is_object()) return common::fail("a color set must be an object");
   fceColorMetadata color;
   for (const auto& [name, field] : {std::pair{"primary", &color.Primary},
@@ -172,23 +164,16 @@ common::Result<fceColorMetadata> readColorSet(const sectionJSON& object) {
 
 // A list member: none when absent or null.
 template <typename T, typename ReadOne>
-common::Status readList(const sectionJSON& object, std::string_view name,
+common::Status readList(const Json32& object, std::string_view name,
                         std::optional<std::vector<T>>& out, ReadOne readOne) {
-  const sectionJSON* list = member(object, name);
-  if (list == nullptr) return {};
-  if (!list->is_array()) return common::failf("{} must be an array", name);
-  std::vector<T> items;
-  items.reserve(list->size());
-  for (const sectionJSON& element : *list) {
-    auto item = readOne(element);
-    if (!item) return std::unexpected(common::wrap(name, item.error()));
-    items.push_back(std::move(*item));
-  }
-  out = std::move(items);
+  if (present(object, name) == nullptr) return {};
+  auto items = common::json::listMember<T>(object, name, readOne);
+  if (!items) return std::unexpected(items.error());
+  out = std::move(*items);
   return {};
 }
 
-common::Result<fceMetadata> readMetadata(const sectionJSON& object) {
+common::Result<fceMetadata> readMetadata(const Json32& object) {
   if (!object.is_object()) return common::fail("must be an object");
   fceMetadata metadata;
   if (auto read = readList(object, "parts", metadata.Parts, readPart); !read) {
@@ -197,7 +182,7 @@ common::Result<fceMetadata> readMetadata(const sectionJSON& object) {
   if (auto read = readList(object, "dummies", metadata.Dummies, readDummy); !read) {
     return std::unexpected(read.error());
   }
-  if (member(object, "half_size") != nullptr) {
+  if (present(object, "half_size") != nullptr) {
     fceVec half;
     if (auto read = readVector(object, "half_size", half); !read) {
       return std::unexpected(read.error());
@@ -246,11 +231,9 @@ void writeFCEMetadata(common::JsonWriter& writer, const fceMetadata& metadata) {
   writer.endObject();
 }
 
-common::Result<std::optional<fceMetadata>> readFCEMetadataMember(common::ByteSpan json) {
-  const auto document = readSectionJSON(json);
-  if (!document) return std::unexpected(document.error());
-  if (!document->is_object()) return std::optional<fceMetadata>();
-  const sectionJSON* fce = member(*document, "fce");
+common::Result<std::optional<fceMetadata>> readFCEMetadataMember(const Json32& document) {
+  if (!document.is_object()) return std::optional<fceMetadata>();
+  const Json32* fce = present(document, "fce");
   if (fce == nullptr) return std::optional<fceMetadata>();
   auto metadata = readMetadata(*fce);
   if (!metadata) return std::unexpected(common::wrap("fce", metadata.error()));

@@ -4,7 +4,6 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
-#include "resources/extract_streamed.hpp"
 #include "resources/project.hpp"
 
 // A model as Wavefront OBJ: one object per part, one material per texture
@@ -23,11 +22,10 @@ common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged);
 // The same text handed to sink in pieces of a few MiB; the first failure of
 // the sink ends the text and is returned.
 common::Status exportFCEOBJ(common::ByteSpan data, bool damaged, const pieceSink& sink);
-// The model project: the manifest with the part metadata, both OBJ files, the
-// material library and the model itself as original.fce.
-common::Result<files> extractFCEOBJ(common::ByteSpan data);
-// The same project with both OBJ files streamed.
-common::Result<streamedProject> extractFCEOBJStreamed(common::ByteSpan data);
+// The model project: the manifest with the part metadata, both OBJ files (made
+// while they are written), the material library and the model itself as
+// original.fce.
+common::Result<extractedFiles> extractFCEOBJ(const common::SharedBytes& data);
 
 // The number texts of the OBJ files. "%.17g": 17 significant digits without
 // trailing zeros, exponent form below 1e-4 and from 1e17.

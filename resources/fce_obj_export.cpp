@@ -298,45 +298,28 @@ common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged) {
   return text;
 }
 
-namespace {
-
-// The project files beside the two OBJ texts, for a model that passes Validate.
-common::Result<files> filesBesideTheOBJs(common::ByteSpan data) {
-  if (auto valid = Validate("fce", data, 0); !valid) {
+common::Result<extractedFiles> extractFCEOBJ(const common::SharedBytes& data) {
+  if (auto valid = Validate("fce", data.span(), 0); !valid) {
     return std::unexpected(common::wrap("fce", valid.error()));
   }
   project manifest;
   manifest.Version = 2;
   manifest.Format = "fce";
-  manifest.FCE = metadataFromFCE(data);
-  files projectFiles;
-  projectFiles.emplace(kManifestName, bytesOf(manifestJSON(manifest)));
-  projectFiles.emplace(kFCEMaterialLibrary, materialLibrary(data));
-  projectFiles.emplace(kFCEOriginal, common::ByteVector(data.begin(), data.end()));
-  return projectFiles;
-}
-
-}  // namespace
-
-common::Result<files> extractFCEOBJ(common::ByteSpan data) {
-  auto projectFiles = filesBesideTheOBJs(data);
-  if (!projectFiles) return std::unexpected(projectFiles.error());
-  projectFiles->emplace(kFCEModelOBJ, exportFCEOBJ(data, false));
-  projectFiles->emplace(kFCEDamagedOBJ, exportFCEOBJ(data, true));
-  return projectFiles;
-}
-
-common::Result<streamedProject> extractFCEOBJStreamed(common::ByteSpan data) {
-  auto projectFiles = filesBesideTheOBJs(data);
-  if (!projectFiles) return std::unexpected(projectFiles.error());
-  streamedProject result{.whole = std::move(*projectFiles)};
+  manifest.FCE = metadataFromFCE(data.span());
+  extractedFiles projectFiles;
+  const auto whole = [](common::ByteVector bytes) {
+    return extractedFile{.pieces = {common::SharedBytes::own(std::move(bytes))}};
+  };
+  projectFiles.emplace(kManifestName, whole(bytesOf(manifestJSON(manifest))));
+  projectFiles.emplace(kFCEMaterialLibrary, whole(materialLibrary(data.span())));
+  projectFiles.emplace(kFCEOriginal, extractedFile{.pieces = {data}});
   for (const bool damaged : {false, true}) {
-    result.streamed.push_back({.name = std::string(damaged ? kFCEDamagedOBJ : kFCEModelOBJ),
-                               .write = [data, damaged](const pieceSink& sink) {
-                                 return exportFCEOBJ(data, damaged, sink);
-                               }});
+    projectFiles.emplace(damaged ? kFCEDamagedOBJ : kFCEModelOBJ,
+                         extractedFile{.produce = [data, damaged](const pieceSink& sink) {
+                           return exportFCEOBJ(data.span(), damaged, sink);
+                         }});
   }
-  return result;
+  return projectFiles;
 }
 
 }  // namespace resources

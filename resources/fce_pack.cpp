@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "resources/fce_manifest_keys.hpp"
 #include "resources/fce_obj.hpp"
+#include "resources/fce_part_changes.hpp"
 #include "resources/fce_rebuild.hpp"
 
 namespace resources {
@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 4> kRequiredFiles = {kFCEOriginal, kFCEMo
 constexpr std::array<std::string_view, 6> kProjectFiles = {
     kManifestName, kFCEOriginal, kFCEModelOBJ, kFCEDamagedOBJ, kFCEMaterialLibrary, "damaged.mtl"};
 
-common::Status checkProjectFiles(const files& projectFiles) {
+common::Status checkProjectFiles(const fileViews& projectFiles) {
   for (const std::string_view name : kRequiredFiles) {
     if (!projectFiles.contains(std::string(name))) {
       return common::failf("missing project file {}", name);
@@ -33,18 +33,10 @@ common::Status checkProjectFiles(const files& projectFiles) {
 
 }  // namespace
 
-common::Result<fceMetadata> projectMetadata(const files& projectFiles, common::ByteSpan donor) {
-  const auto manifestFile = projectFiles.find(std::string(kManifestName));
-  const common::ByteSpan json = manifestFile == projectFiles.end()
-                                    ? common::ByteSpan()
-                                    : common::ByteSpan(manifestFile->second);
-  if (auto known = checkFCEManifestKeys(json); !known) {
-    return std::unexpected(common::wrap(kManifestName, known.error()));
-  }
-  auto manifest = readManifest(json);
-  if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
-  const fceMetadata fromDonor = metadataFromFCE(donor);
-  fceMetadata metadata = manifest->FCE ? *manifest->FCE : fromDonor;
+common::Result<fceMetadata> projectMetadata(const manifestRead& read,
+                                            const fceMetadata& fromDonor) {
+  if (read.unknownKey) return std::unexpected(common::wrap(kManifestName, *read.unknownKey));
+  fceMetadata metadata = read.manifest.FCE ? *read.manifest.FCE : fromDonor;
   if (!metadata.Colors) metadata.Colors = fromDonor.Colors;
   return metadata;
 }
@@ -88,24 +80,28 @@ common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
   return {};
 }
 
-common::Result<common::ByteVector> packFCEOBJ(const files& projectFiles) {
+common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
+                                          const fileViews& projectFiles) {
   if (auto checked = checkProjectFiles(projectFiles); !checked) {
     return std::unexpected(checked.error());
   }
-  const common::ByteVector& donor = projectFiles.at(std::string(kFCEOriginal));
+  const common::ByteSpan donor = projectFiles.at(std::string(kFCEOriginal));
   if (auto valid = Validate("fce", donor, 0); !valid) {
     return std::unexpected(common::wrap(kFCEOriginal, valid.error()));
   }
-  const common::ByteVector& modelOBJ = projectFiles.at(std::string(kFCEModelOBJ));
-  const common::ByteVector& damagedOBJ = projectFiles.at(std::string(kFCEDamagedOBJ));
+  const common::ByteSpan modelOBJ = projectFiles.at(std::string(kFCEModelOBJ));
+  const common::ByteSpan damagedOBJ = projectFiles.at(std::string(kFCEDamagedOBJ));
   const bool modelSame = sameAsExport(donor, false, modelOBJ);
   const bool damagedSame = sameAsExport(donor, true, damagedOBJ);
 
-  auto metadata = projectMetadata(projectFiles, donor);
+  const fceMetadata fromDonor = metadataFromFCE(donor);
+  auto metadata = projectMetadata(manifest, fromDonor);
   if (!metadata) return std::unexpected(metadata.error());
   auto parts = metadata->parts(donor);
   if (!parts) return std::unexpected(common::wrap(kManifestName, parts.error()));
-  if (modelSame && damagedSame && *metadata == metadataFromFCE(donor)) return donor;
+  if (modelSame && damagedSame && *metadata == fromDonor) {
+    return packedResource{.bytes = common::ByteVector(donor.begin(), donor.end())};
+  }
 
   auto meshes = importFCEOBJ(modelOBJ, *parts);
   if (!meshes) return std::unexpected(common::wrap(kFCEModelOBJ, meshes.error()));
@@ -118,12 +114,13 @@ common::Result<common::ByteVector> packFCEOBJ(const files& projectFiles) {
     }
     damage = std::move(*damaged);
   }
-  common::ByteVector out =
-      rebuildFCE(donor, *metadata, *parts, *meshes, damage ? &*damage : nullptr);
-  if (auto valid = Validate("fce", out, 0); !valid) {
+  packedResource packed{
+      .bytes = rebuildFCE(donor, *metadata, *parts, *meshes, damage ? &*damage : nullptr)};
+  if (auto valid = Validate("fce", packed.bytes, 0); !valid) {
     return std::unexpected(common::wrap("rebuilt fce", valid.error()));
   }
-  return out;
+  packed.warnings = fcePartCountChanges(*metadata, *parts, packed.bytes);
+  return packed;
 }
 
 }  // namespace resources

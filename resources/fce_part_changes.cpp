@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "resources/fce_obj.hpp"
-#include "resources/fce_rebuild.hpp"
+#include "resources/fce.hpp"
 
 namespace resources {
 
@@ -15,24 +14,18 @@ std::string counted(std::uint32_t count, std::string_view one, std::string_view 
 
 }  // namespace
 
-std::vector<std::string> fcePartCountChanges(const files& projectFiles, common::ByteSpan packed) {
-  const auto manifestFile = projectFiles.find(std::string(kManifestName));
-  const auto donorFile = projectFiles.find(std::string(kFCEOriginal));
-  if (manifestFile == projectFiles.end() || donorFile == projectFiles.end()) return {};
-  const auto manifest = readManifest(manifestFile->second);
-  if (!manifest || manifest->Version != 2 || manifest->Format != "fce") return {};
-  const common::ByteSpan donor = donorFile->second;
-  const auto metadata = projectMetadata(projectFiles, donor);
-  if (!metadata) return {};
-  const auto parts = metadata->parts(donor);
-  if (!parts || packed.size() < kFCEHeaderSize || fceU32(packed, kFCEPartCount) != parts->size()) {
+std::vector<std::string> fcePartCountChanges(const fceMetadata& metadata,
+                                             const std::vector<fcePart>& parts,
+                                             common::ByteSpan packed) {
+  if (!metadata.Parts || metadata.Parts->size() != parts.size() || packed.size() < kFCEHeaderSize ||
+      fceU32(packed, kFCEPartCount) != parts.size()) {
     return {};
   }
 
   std::vector<std::string> changes;
-  for (std::size_t i = 0; i < parts->size(); ++i) {
-    const fcePart& part = (*parts)[i];
-    const fcePartMetadata& entry = (*metadata->Parts)[i];
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const fcePart& part = parts[i];
+    const fcePartMetadata& entry = (*metadata.Parts)[i];
     if (!entry.SourcePart) continue;
     const std::string label = fmt::format("part {} (object {})", entry.Name, part.name);
     const std::uint32_t vertices = fceU32(packed, kFCEPartVertexCount + 4 * i);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/project.hpp"
+#include "resources/fce_metadata.hpp"
 
 // Parts of a packed model project that no longer have their donor part's
 // vertex or triangle count. Such a part still packs, but the donor's data that
@@ -14,8 +14,10 @@
 // triangles on its way causes this without the user changing anything.
 namespace resources {
 
-// One line per changed count, for a warning; packed is what packFCEOBJ made of
-// the project. A project that is not a version-2 model project has none.
-std::vector<std::string> fcePartCountChanges(const files& projectFiles, common::ByteSpan packed);
+// One line per changed count, for a warning: parts is what metadata gave for
+// the donor, packed the model rebuilt with them.
+std::vector<std::string> fcePartCountChanges(const fceMetadata& metadata,
+                                             const std::vector<fcePart>& parts,
+                                             common::ByteSpan packed);
 
 }  // namespace resources

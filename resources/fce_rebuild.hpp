@@ -14,11 +14,15 @@
 // sizes allow.
 namespace resources {
 
-// A version-2 model project back into the model bytes.
-common::Result<common::ByteVector> packFCEOBJ(const files& projectFiles);
+// A version-2 model project back into the model bytes, with a warning for each
+// part whose vertex or triangle count changed.
+common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
+                                          const fileViews& projectFiles);
 // The metadata a model project packs with: the manifest's, else the donor's,
-// with the donor's colour sets when the manifest names none.
-common::Result<fceMetadata> projectMetadata(const files& projectFiles, common::ByteSpan donor);
+// with the donor's colour sets when the manifest names none. A manifest key
+// that no member has is refused.
+common::Result<fceMetadata> projectMetadata(const manifestRead& manifest,
+                                            const fceMetadata& fromDonor);
 // The damaged meshes must have the vertex counts and triangles of the meshes.
 common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
                                  const std::vector<fceMesh>& meshes,

@@ -1,8 +1,12 @@
 // The manifest ".zelkresource.json": written with the fields in record order
 // and optional members left out, read with keys in any order and letter case.
+// What the writer writes is also the list of keys a manifest may have.
+
+#include <fmt/format.h>
 
 #include "common/json_members.hpp"
 #include "common/json_writer.hpp"
+#include "common/quote.hpp"
 #include "common/utf8.hpp"
 #include "resources/project.hpp"
 
@@ -62,7 +66,7 @@ void writeFixup(common::JsonWriter& writer, const fixup& f) {
 using common::json::booleanMember;
 using common::json::bytesMember;
 using common::json::integerMember;
-using common::json::Json;
+using Json = common::json::Json32;
 using common::json::listMember;
 using common::json::member;
 using common::json::Reader;
@@ -140,10 +144,9 @@ std::string manifestJSON(const project& manifest) {
   return writer.finish();
 }
 
-common::Result<project> readManifest(common::ByteSpan json) {
-  auto parsed = common::json::parse(json);
-  if (!parsed) return std::unexpected(parsed.error());
-  const Json& document = *parsed;
+namespace {
+
+common::Result<project> readManifestDocument(const Json& document) {
   if (!document.is_object()) return common::fail("the manifest must be a JSON object");
   project manifest;
   Reader reader;
@@ -153,13 +156,63 @@ common::Result<project> readManifest(common::ByteSpan json) {
   reader.read(manifest.Fixups, listMember<fixup>(document, "fixups", readFixup));
   reader.read(manifest.Compressed, booleanMember(document, "compressed"));
   reader.read(manifest.DecodedSHA, textMember(document, "decoded_sha256"));
-  // The model metadata is read again from the text, with its floats read as
-  // 32-bit floats.
-  if (const Json* fce = member(document, "fce"); fce != nullptr && !fce->is_null()) {
-    reader.read(manifest.FCE, readFCEMetadataMember(json));
-  }
+  reader.read(manifest.FCE, readFCEMetadataMember(document));
   if (reader.error()) return std::unexpected(*reader.error());
   return manifest;
+}
+
+// The manifest's JSON with every optional member set, so that it holds every
+// key that a manifest may have.
+const Json& everyKey() {
+  static const Json document = [] {
+    project full{.DecodedSHA = std::string(64, '0')};
+    full.Sections.push_back(
+        section{.Header = {0}, .Footer = {0}, .Audio = pcm{.Channels = 1, .Bits = 8, .Rate = 1}});
+    full.Fixups.push_back(fixup{.Divisor = 1});
+    full.Compressed = true;
+    full.FCE = fceMetadata{.Parts = std::vector{fcePartMetadata{.SourcePart = 0}},
+                           .Dummies = std::vector{fceDummyMetadata{}},
+                           .HalfSize = fceVec{},
+                           .Colors = std::vector{fceColorMetadata{}}};
+    return *common::json::parse32(common::asBytes(manifestJSON(full)));
+  }();
+  return document;
+}
+
+// The first key of value that the value at the same place of known lacks; the
+// elements of an array stand at the place of known's first element.
+std::optional<common::Error> unknownKey(const Json& value, const Json& known) {
+  if (value.is_object() && known.is_object()) {
+    for (const auto& [key, inner] : value.items()) {
+      const Json* counterpart = member(known, key);
+      if (counterpart == nullptr) {
+        return common::Error{fmt::format("unknown field {}", common::quote(key))};
+      }
+      if (auto unknown = unknownKey(inner, *counterpart)) return unknown;
+    }
+  } else if (value.is_array() && known.is_array() && !known.empty()) {
+    for (const Json& element : value) {
+      if (auto unknown = unknownKey(element, known.front())) return unknown;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+common::Result<project> readManifest(common::ByteSpan json) {
+  const auto document = common::json::parse32(json);
+  if (!document) return std::unexpected(document.error());
+  return readManifestDocument(*document);
+}
+
+common::Result<manifestRead> readManifestChecked(common::ByteSpan json) {
+  const auto document = common::json::parse32(json);
+  if (!document) return std::unexpected(document.error());
+  auto manifest = readManifestDocument(*document);
+  if (!manifest) return std::unexpected(manifest.error());
+  return manifestRead{.manifest = std::move(*manifest),
+                      .unknownKey = unknownKey(*document, everyKey())};
 }
 
 }  // namespace resources

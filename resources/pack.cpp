@@ -6,41 +6,17 @@
 #include <set>
 
 #include "common/byte_reader.hpp"
+#include "common/path_text.hpp"
 #include "common/quote.hpp"
-#include "resources/bnk.hpp"
-#include "resources/fce_rebuild.hpp"
+#include "resources/formats.hpp"
 #include "resources/fsh.hpp"
 #include "resources/project.hpp"
 #include "resources/refpack.hpp"
+#include "resources/section_encodings.hpp"
 
 namespace resources {
 
 namespace {
-
-// Lexical cleaning as of a slash-separated path: no empty or "." elements, no
-// "x/.." pairs, no trailing slash.
-std::string cleanPath(std::string_view path) {
-  const bool rooted = path.starts_with('/');
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    const std::string_view part = path.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == ".." && !parts.empty() && parts.back() != "..") {
-      parts.pop_back();
-    } else if (part != ".." || !rooted) {
-      parts.push_back(part);
-    }
-  }
-  std::string cleaned = rooted ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) cleaned += '/';
-    cleaned += parts[i];
-  }
-  return cleaned.empty() ? "." : cleaned;
-}
 
 // The sizes and offsets of the rebuilt resource, by the extracted offsets of
 // its sections.
@@ -48,10 +24,6 @@ struct Layout {
   std::map<std::int64_t, std::int64_t> newOffset;
   std::map<std::int64_t, std::int64_t> newSize;
 };
-
-bool mayChangeSize(std::string_view encoding) {
-  return encoding == "fsh-image" || encoding == "art-image" || encoding == "wav";
-}
 
 std::unexpected<common::Error> unrepresentable(std::int64_t position) {
   return common::failf("resource fixup at 0x{:x} cannot be represented", position);
@@ -84,21 +56,6 @@ common::Status applyFixup(common::ByteVector& out, const fixup& f, const Layout&
   return {};
 }
 
-// The container's own size fields, which no fixup names.
-common::Status rewriteContainerSizes(common::ByteVector& out, std::string_view format) {
-  const auto length = static_cast<std::uint32_t>(out.size());
-  if (format == "fsh") {
-    if (out.size() < 16) return common::fail("rebuilt SHPI header is truncated");
-    common::writeLittleEndian32(&out[4], length);
-  } else if (format == "bnk") {
-    if (out.size() < 20) return common::fail("rebuilt BNK header is truncated");
-    const std::uint32_t pool = common::ByteReader(out).from(8).u32le().value_or(0);
-    if (pool < 20 || pool > length) return common::fail("rebuilt BNK pool lies outside file");
-    common::writeLittleEndian32(&out[12], length - pool);
-  }
-  return {};
-}
-
 common::Result<common::ByteVector> decompressedOriginal(const project& manifest,
                                                         const fileViews& projectFiles) {
   const auto original = projectFiles.find(std::string(kOriginalRefPackName));
@@ -125,25 +82,22 @@ std::size_t expectedSize(const project& manifest, const fileViews& projectFiles)
   return total;
 }
 
-common::Result<project> projectManifest(const fileViews& projectFiles) {
+common::Result<manifestRead> projectManifest(const fileViews& projectFiles) {
   const auto manifestFile = projectFiles.find(std::string(kManifestName));
-  auto manifest =
-      readManifest(manifestFile == projectFiles.end() ? common::ByteSpan() : manifestFile->second);
+  auto manifest = readManifestChecked(manifestFile == projectFiles.end() ? common::ByteSpan()
+                                                                         : manifestFile->second);
   if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
   return manifest;
 }
 
-bool isModelProject(const project& manifest, std::string_view format) {
-  return manifest.Version == 2 && manifest.Format == "fce" && format == "fce";
-}
-
 // Pack of a project of sections: every project but a model's.
-common::Result<common::ByteVector> packSections(const project& manifest, std::string_view format,
+common::Result<common::ByteVector> packSections(const project& manifest,
+                                                std::string_view formatName, const Format* format,
                                                 const fileViews& projectFiles) {
-  if (manifest.Version != 1 || manifest.Format != format || !Supported(format) ||
-      (manifest.Compressed && format != "fsh")) {
+  if (format == nullptr || manifest.Version != 1 || manifest.Format != formatName ||
+      (manifest.Compressed && format->plainMagic.empty())) {
     return common::failf("unsupported resource project version/format {}/{} (expected {})",
-                         manifest.Version, common::quote(manifest.Format), format);
+                         manifest.Version, common::quote(manifest.Format), formatName);
   }
 
   // An edited shared palette reaches its own section from the images using it.
@@ -164,7 +118,8 @@ common::Result<common::ByteVector> packSections(const project& manifest, std::st
     if (file == projectFiles.end()) return common::failf("missing project file {}", s.File);
     referenced.insert(s.File);
     // Sound samples start on 4-byte boundaries where they did before.
-    if (manifest.Format == "bnk" && s.File.starts_with("sample_") && s.Offset % 4 == 0) {
+    if (!format->alignedFiles.empty() && s.File.starts_with(format->alignedFiles) &&
+        s.Offset % 4 == 0) {
       out.resize((out.size() + 3) / 4 * 4, 0);
     }
     const std::size_t start = out.size();
@@ -175,7 +130,8 @@ common::Result<common::ByteVector> packSections(const project& manifest, std::st
     }
     const auto length = static_cast<std::int64_t>(out.size() - start);
     if (length != s.Size) {
-      if (!mayChangeSize(s.Encoding)) {
+      const sectionEncoding* encoding = findEncoding(s.Encoding);
+      if (encoding == nullptr || !encoding->mayChangeSize) {
         return common::failf("{}: changing section size is not supported ({} -> {})", s.File,
                              s.Size, length);
       }
@@ -186,8 +142,8 @@ common::Result<common::ByteVector> packSections(const project& manifest, std::st
     position += s.Size;
   }
   layout.newOffset[position] = static_cast<std::int64_t>(out.size());
-  if (manifest.Format == "bnk") {
-    const auto moved = clearBankPool(out, manifest.Sections, resized);
+  if (format->settleSections != nullptr) {
+    const auto moved = format->settleSections(out, manifest.Sections, resized);
     if (!moved) return std::unexpected(moved.error());
     for (auto& [extracted, offset] : layout.newOffset) {
       if (moved->by > 0 && offset >= moved->from) offset += moved->by;
@@ -201,8 +157,8 @@ common::Result<common::ByteVector> packSections(const project& manifest, std::st
       if (auto applied = applyFixup(out, f, layout); !applied)
         return std::unexpected(applied.error());
     }
-    if (auto sized = rewriteContainerSizes(out, manifest.Format); !sized) {
-      return std::unexpected(sized.error());
+    if (format->rewriteSizes != nullptr) {
+      if (auto sized = format->rewriteSizes(out); !sized) return std::unexpected(sized.error());
     }
   }
   if (manifest.Compressed) referenced.insert(std::string(kOriginalRefPackName));
@@ -230,29 +186,28 @@ bool validProjectName(std::string_view name) {
   if (name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos) {
     return false;
   }
-  if (cleanPath(name) != name) return false;
+  if (common::cleanSlashPath(name) != name) return false;
   return name != ".." && !name.starts_with("../");
 }
 
-common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles) {
-  const fileViews views(projectFiles.begin(), projectFiles.end());
-  const auto manifest = projectManifest(views);
-  if (!manifest) return std::unexpected(manifest.error());
-  if (isModelProject(*manifest, format)) return packFCEOBJ(projectFiles);
-  return packSections(*manifest, format, views);
+common::Result<packedResource> PackFiles(std::string_view name, const fileViews& projectFiles) {
+  const auto read = projectManifest(projectFiles);
+  if (!read) return std::unexpected(read.error());
+  const Format* format = findFormat(name);
+  if (format != nullptr && format->packVersion2 != nullptr && read->manifest.Version == 2 &&
+      read->manifest.Format == name) {
+    return format->packVersion2(*read, projectFiles);
+  }
+  if (format != nullptr && format->parse == nullptr) format = nullptr;
+  auto packed = packSections(read->manifest, name, format, projectFiles);
+  if (!packed) return std::unexpected(packed.error());
+  return packedResource{.bytes = std::move(*packed)};
 }
 
-common::Result<common::ByteVector> Pack(std::string_view format, const fileViews& projectFiles) {
-  const auto manifest = projectManifest(projectFiles);
-  if (!manifest) return std::unexpected(manifest.error());
-  if (isModelProject(*manifest, format)) {
-    files copies;
-    for (const auto& [name, content] : projectFiles) {
-      copies.emplace_hint(copies.end(), name, common::ByteVector(content.begin(), content.end()));
-    }
-    return packFCEOBJ(copies);
-  }
-  return packSections(*manifest, format, projectFiles);
+common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles) {
+  auto packed = PackFiles(format, fileViews(projectFiles.begin(), projectFiles.end()));
+  if (!packed) return std::unexpected(packed.error());
+  return std::move(packed->bytes);
 }
 
 }  // namespace resources

@@ -6,29 +6,23 @@
 #include <algorithm>
 #include <array>
 
-#include "common/byte_reader.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
-#include "resources/art.hpp"
-#include "resources/fce_obj.hpp"
+#include "resources/formats.hpp"
 #include "resources/refpack.hpp"
-#include "resources/tga.hpp"
+#include "resources/section_encodings.hpp"
 
 namespace resources {
 
 namespace {
 
-// One leading dot dropped, lower-cased.
-std::string normalisedFormat(std::string_view format) {
-  if (format.starts_with('.')) format.remove_prefix(1);
-  return common::toLower(format);
-}
-
-// An FSH resource that does not begin with "SHPI" is stored RefPack-compressed:
-// its decoded bytes, or nothing for every other resource.
-common::Result<std::optional<common::ByteVector>> unpackedFSH(std::string_view format,
-                                                              common::ByteSpan data) {
-  if (format != "fsh" || (data.size() >= 4 && common::asText(data.first(4)) == "SHPI")) {
+// A resource of a format stored RefPack-compressed when it lacks its magic:
+// its decoded bytes, or nothing when it is stored plain.
+common::Result<std::optional<common::ByteVector>> unpacked(const Format& format,
+                                                           common::ByteSpan data) {
+  const std::string_view magic = format.plainMagic;
+  if (magic.empty() ||
+      (data.size() >= magic.size() && common::asText(data.first(magic.size())) == magic)) {
     return std::nullopt;
   }
   return decodeRefPack(data);
@@ -46,9 +40,25 @@ section gapSection(std::int64_t offset, std::int64_t end, bool reachesEnd) {
 }  // namespace
 
 bool Supported(std::string_view format) {
-  const std::string name = normalisedFormat(format);
-  return name == "fce" || name == "fsh" || name == "art" || name == "bnk" || name == "ctb" ||
-         name == "ltb";
+  return resourceFormatNamed(format) != nullptr;
+}
+
+common::Status extractedFile::writeTo(const pieceSink& sink) const {
+  if (produce) return produce(sink);
+  for (const common::SharedBytes& piece : pieces) {
+    if (auto written = sink(piece.span()); !written) return written;
+  }
+  return {};
+}
+
+common::ByteVector extractedFile::joined() const {
+  if (!produce) return common::joinBytes(pieces);
+  common::ByteVector bytes;
+  (void)produce([&bytes](common::ByteSpan piece) -> common::Status {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return {};
+  });
+  return bytes;
 }
 
 std::string digest(common::ByteSpan data) {
@@ -64,12 +74,11 @@ std::string digest(common::ByteSpan data) {
 }
 
 common::Status project::parse(common::ByteSpan data) {
-  if (Format == "fsh") return parseFSH(data);
-  if (Format == "art") return parseART(data);
-  if (Format == "bnk") return parseBNK(data);
-  if (Format == "fce") return parseFCE(data);
-  if (Format == "ctb" || Format == "ltb") return parseCRD(data);
-  return common::failf("unsupported resource format {}", common::quote(Format));
+  const resources::Format* format = findFormat(Format);
+  if (format == nullptr || format->parse == nullptr) {
+    return common::failf("unsupported resource format {}", common::quote(Format));
+  }
+  return (this->*format->parse)(data);
 }
 
 common::Status project::cover(common::ByteSpan data) {
@@ -92,42 +101,24 @@ common::Status project::cover(common::ByteSpan data) {
   return {};
 }
 
-common::Result<files> Extract(std::string_view format, common::ByteSpan data) {
-  if (normalisedFormat(format) == "fce") return extractFCEOBJ(data);
-  const auto extracted = ExtractPieces(format, common::SharedBytes::borrow(data));
-  if (!extracted) return std::unexpected(extracted.error());
-  files projectFiles;
-  for (const auto& [name, pieces] : *extracted) {
-    projectFiles.emplace_hint(projectFiles.end(), name, common::joinBytes(pieces));
-  }
-  return projectFiles;
-}
+namespace {
 
-common::Result<pieceFiles> ExtractPieces(std::string_view format, const common::SharedBytes& data) {
+// Extraction of a project of sections: one file per section and the manifest.
+common::Result<extractedFiles> extractSections(const Format& format,
+                                               const common::SharedBytes& data) {
   project manifest;
   manifest.Version = 1;
-  manifest.Format = normalisedFormat(format);
-  // A model becomes OBJ files rather than sections.
-  if (manifest.Format == "fce") {
-    auto model = extractFCEOBJ(data.span());
-    if (!model) return std::unexpected(model.error());
-    pieceFiles projectFiles;
-    for (auto& [name, content] : *model) {
-      projectFiles.emplace_hint(projectFiles.end(), name,
-                                filePieces{common::SharedBytes::own(std::move(content))});
-    }
-    return projectFiles;
-  }
-  pieceFiles projectFiles;
+  manifest.Format = std::string(format.Name);
+  extractedFiles projectFiles;
 
-  auto unpacked = unpackedFSH(manifest.Format, data.span());
-  if (!unpacked) return std::unexpected(unpacked.error());
+  auto decoded = unpacked(format, data.span());
+  if (!decoded) return std::unexpected(decoded.error());
   common::SharedBytes resource = data;
-  if (*unpacked) {
+  if (*decoded) {
     manifest.Compressed = true;
-    manifest.DecodedSHA = digest(**unpacked);
-    projectFiles.emplace(kOriginalRefPackName, filePieces{data});
-    resource = common::SharedBytes::own(std::move(**unpacked));
+    manifest.DecodedSHA = digest(**decoded);
+    projectFiles[std::string(kOriginalRefPackName)].pieces = {data};
+    resource = common::SharedBytes::own(std::move(**decoded));
   }
 
   if (auto parsed = manifest.parse(resource.span()); !parsed) {
@@ -141,43 +132,62 @@ common::Result<pieceFiles> ExtractPieces(std::string_view format, const common::
         resource.slice(static_cast<std::size_t>(s.Offset), static_cast<std::size_t>(s.Size));
     auto file = exportSectionPieces(*bytes, s);
     if (!file) return std::unexpected(common::wrap(s.File, file.error()));
-    projectFiles.insert_or_assign(s.File, std::move(*file));
+    projectFiles.insert_or_assign(s.File, extractedFile{.pieces = std::move(*file)});
   }
   const std::string json = manifestJSON(manifest);
-  projectFiles.insert_or_assign(
-      std::string(kManifestName),
-      filePieces{common::SharedBytes::own(common::ByteVector(json.begin(), json.end()))});
+  projectFiles.insert_or_assign(std::string(kManifestName),
+                                extractedFile{.pieces = {common::SharedBytes::own(
+                                                  common::ByteVector(json.begin(), json.end()))}});
   return projectFiles;
 }
 
-common::Status Validate(std::string_view format, common::ByteSpan data,
-                        std::int64_t maxTextureSize) {
-  if (format == "tga") {
-    const int limit = static_cast<int>(std::clamp<std::int64_t>(maxTextureSize, -1, INT32_MAX));
-    return validateCarTGA(data, limit);
+}  // namespace
+
+common::Result<extractedFiles> ExtractFiles(std::string_view name,
+                                            const common::SharedBytes& data) {
+  const Format* format = resourceFormatNamed(name);
+  if (format == nullptr) {
+    std::string normalised(name.starts_with('.') ? name.substr(1) : name);
+    normalised = common::toLower(normalised);
+    return std::unexpected(common::wrap(
+        normalised,
+        common::Error{fmt::format("unsupported resource format {}", common::quote(normalised))}));
   }
-  const auto unpacked = unpackedFSH(format, data);
-  if (!unpacked) return std::unexpected(unpacked.error());
-  if (*unpacked) data = **unpacked;
+  if (format->extract != nullptr) return format->extract(data);
+  return extractSections(*format, data);
+}
+
+common::Result<files> Extract(std::string_view format, common::ByteSpan data) {
+  const auto extracted = ExtractFiles(format, common::SharedBytes::borrow(data));
+  if (!extracted) return std::unexpected(extracted.error());
+  files projectFiles;
+  for (const auto& [name, file] : *extracted) {
+    projectFiles.emplace_hint(projectFiles.end(), name, file.joined());
+  }
+  return projectFiles;
+}
+
+common::Status Validate(std::string_view name, common::ByteSpan data, std::int64_t maxTextureSize) {
+  const Format* format = findFormat(name);
+  if (format != nullptr && format->validate != nullptr) {
+    return format->validate(data, maxTextureSize);
+  }
+  std::optional<common::ByteVector> decoded;
+  if (format != nullptr) {
+    auto unpackedData = unpacked(*format, data);
+    if (!unpackedData) return std::unexpected(unpackedData.error());
+    decoded = std::move(*unpackedData);
+    if (decoded) data = *decoded;
+  }
   project manifest;
-  manifest.Format = std::string(format);
+  manifest.Format = std::string(name);
   if (auto parsed = manifest.parse(data); !parsed) return parsed;
-  if ((format == "fsh" || format == "art") && maxTextureSize > 0) {
+  if (format->limitsTextureSize && maxTextureSize > 0) {
+    const auto limit = static_cast<std::uint64_t>(maxTextureSize);
     for (const section& s : manifest.Sections) {
-      std::uint64_t width = 0;
-      std::uint64_t height = 0;
-      if (const auto size = artDimensions(s); s.Encoding == "art-image" && size) {
-        width = size->width;
-        height = size->height;
-      } else if (s.Encoding == "fsh-image" && s.Header.size() >= 8) {
-        width = common::ByteReader(s.Header).from(4).u16le().value_or(0);
-        height = common::ByteReader(s.Header).from(6).u16le().value_or(0);
-      } else {
-        continue;
-      }
-      const auto limit = static_cast<std::uint64_t>(maxTextureSize);
-      if (width > limit || height > limit) {
-        return common::failf("{}: texture {}x{} exceeds {}x{}", s.File, width, height,
+      const auto size = imageSize(s);
+      if (size && (size->width > limit || size->height > limit)) {
+        return common::failf("{}: texture {}x{} exceeds {}x{}", s.File, size->width, size->height,
                              maxTextureSize, maxTextureSize);
       }
     }

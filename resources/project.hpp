@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,19 +93,53 @@ using fileViews = std::map<std::string, common::ByteSpan>;
 using filePieces = std::vector<common::SharedBytes>;
 using pieceFiles = std::map<std::string, filePieces>;
 
+// Receives a file's bytes piece by piece; a failure ends the file.
+using pieceSink = std::function<common::Status(common::ByteSpan)>;
+
+// One file of an extracted project: its pieces, or, for a text too large to
+// hold whole, a producer that makes it piece by piece while it is written.
+struct extractedFile {
+  filePieces pieces{};
+  std::function<common::Status(const pieceSink&)> produce{};
+
+  // Hands the file's bytes to sink in order.
+  common::Status writeTo(const pieceSink& sink) const;
+  common::ByteVector joined() const;
+};
+using extractedFiles = std::map<std::string, extractedFile>;
+
+// What packing made, and what the user should hear about it.
+struct packedResource {
+  common::ByteVector bytes{};
+  std::vector<std::string> warnings{};
+};
+
 // The manifest as JSON, with its final line feed.
 std::string manifestJSON(const project& manifest);
 // Reads a manifest: keys in any order and of any letter case, unknown keys
 // ignored, absent keys left at zero.
 common::Result<project> readManifest(common::ByteSpan json);
+// A manifest as read, and the first key that no member of its records has,
+// which a model project refuses.
+struct manifestRead {
+  project manifest{};
+  std::optional<common::Error> unknownKey{};
+};
+common::Result<manifestRead> readManifestChecked(common::ByteSpan json);
 
 bool Supported(std::string_view format);
+// The files of a project, what they take over unchanged from the resource
+// shared with data rather than copied. Producers refer to data, which must
+// outlive them.
+common::Result<extractedFiles> ExtractFiles(std::string_view format,
+                                            const common::SharedBytes& data);
+// ExtractFiles with every file made whole.
 common::Result<files> Extract(std::string_view format, common::ByteSpan data);
-// Extract with each file as pieces, so that what the files take over unchanged
-// from the resource is never copied on the way.
-common::Result<pieceFiles> ExtractPieces(std::string_view format, const common::SharedBytes& data);
+// The resource of a project's files, with warnings about what changed on the
+// way.
+common::Result<packedResource> PackFiles(std::string_view format, const fileViews& projectFiles);
+// PackFiles of files held whole, without the warnings.
 common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles);
-common::Result<common::ByteVector> Pack(std::string_view format, const fileViews& projectFiles);
 common::Status Validate(std::string_view format, common::ByteSpan data,
                         std::int64_t maxTextureSize);
 

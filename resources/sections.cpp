@@ -1,4 +1,6 @@
 // How a section's bytes become the file a user edits, and back, by encoding.
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "common/quote.hpp"
@@ -21,46 +23,110 @@ common::Result<filePieces> exportWAVPieces(const common::SharedBytes& data, cons
 }
 
 // The samples of a WAV file in the section's own format.
-common::Result<common::ByteSpan> importWAV(common::ByteSpan data, const section& s) {
+common::Status appendWAV(common::ByteVector& out, common::ByteSpan file, const section& s) {
   if (!s.Audio) return common::fail("missing PCM metadata");
-  const auto wav = decodeWAV(data);
+  const auto wav = decodeWAV(file);
   if (!wav) return std::unexpected(wav.error());
   if (wav->format != *s.Audio) {
     return common::failf("WAV format must remain {} Hz, {} channel(s), {}-bit PCM", s.Audio->Rate,
                          s.Audio->Channels, s.Audio->Bits);
   }
-  return wav->samples;
+  out.insert(out.end(), wav->samples.begin(), wav->samples.end());
+  return {};
 }
 
-std::unexpected<common::Error> unknown(std::string_view encoding) {
-  return common::failf("unknown section encoding {}", common::quote(encoding));
+common::Result<filePieces> exportRaw(const common::SharedBytes& data, const section&) {
+  return filePieces{data};
 }
 
-// The one piece of a file made whole, or its error.
-common::Result<filePieces> made(common::Result<common::ByteVector> file) {
+common::Status appendRaw(common::ByteVector& out, common::ByteSpan file, const section&) {
+  out.insert(out.end(), file.begin(), file.end());
+  return {};
+}
+
+// The one piece of a file made whole by export, or its error.
+template <common::Result<common::ByteVector> (*exportWhole)(common::ByteSpan)>
+common::Result<filePieces> exportMade(const common::SharedBytes& data, const section&) {
+  auto file = exportWhole(data.span());
   if (!file) return std::unexpected(file.error());
   return filePieces{common::SharedBytes::own(std::move(*file))};
 }
 
-common::Status appended(common::ByteVector& out, common::Result<common::ByteVector> bytes) {
+// The bytes that import makes whole, appended.
+template <common::Result<common::ByteVector> (*importWhole)(common::ByteSpan)>
+common::Status appendMade(common::ByteVector& out, common::ByteSpan file, const section&) {
+  const auto bytes = importWhole(file);
   if (!bytes) return std::unexpected(bytes.error());
   out.insert(out.end(), bytes->begin(), bytes->end());
   return {};
 }
 
+common::Result<filePieces> exportART(const common::SharedBytes& data, const section& s) {
+  auto file = exportARTImage(data.span(), s);
+  if (!file) return std::unexpected(file.error());
+  return filePieces{common::SharedBytes::own(std::move(*file))};
+}
+
+std::optional<imageDimensions> artImageSize(const section& s) {
+  const auto size = artDimensions(s);
+  if (!size) return std::nullopt;
+  return imageDimensions{size->width, size->height};
+}
+
+// Width and height are the 16-bit numbers at bytes 4 and 6 of the block header.
+std::optional<imageDimensions> fshImageSize(const section& s) {
+  if (s.Header.size() < 8) return std::nullopt;
+  common::ByteReader header(s.Header);
+  const auto width = header.from(4).u16le();
+  const auto height = header.from(6).u16le();
+  if (!width || !height) return std::nullopt;
+  return imageDimensions{*width, *height};
+}
+
+constexpr std::array<sectionEncoding, 8> kEncodings = {{
+    {.Name = "raw", .exportPieces = exportRaw, .append = appendRaw},
+    {.Name = "vec3", .exportPieces = exportMade<exportVec3>, .append = appendMade<importVec3>},
+    {.Name = "curve", .exportPieces = exportMade<exportCurve>, .append = appendMade<importCurve>},
+    {.Name = "triangles",
+     .exportPieces = exportMade<exportTriangles>,
+     .append = appendMade<importTriangles>},
+    {.Name = "fsh-image",
+     .exportPieces = exportFSHImagePieces,
+     .append = appendFSHImage,
+     .mayChangeSize = true,
+     .dimensions = fshImageSize},
+    {.Name = "fsh-palette",
+     .exportPieces = exportMade<exportFSHPalette>,
+     .append = appendFSHPalette},
+    {.Name = "art-image",
+     .exportPieces = exportART,
+     .append = appendMade<importARTImage>,
+     .mayChangeSize = true,
+     .dimensions = artImageSize},
+    {.Name = "wav", .exportPieces = exportWAVPieces, .append = appendWAV, .mayChangeSize = true},
+}};
+
+std::unexpected<common::Error> unknown(std::string_view encoding) {
+  return common::failf("unknown section encoding {}", common::quote(encoding));
+}
+
 }  // namespace
 
+const sectionEncoding* findEncoding(std::string_view name) {
+  const auto found = std::ranges::find(kEncodings, name, &sectionEncoding::Name);
+  return found == kEncodings.end() ? nullptr : &*found;
+}
+
+std::optional<imageDimensions> imageSize(const section& s) {
+  const sectionEncoding* encoding = findEncoding(s.Encoding);
+  if (encoding == nullptr || encoding->dimensions == nullptr) return std::nullopt;
+  return encoding->dimensions(s);
+}
+
 common::Result<filePieces> exportSectionPieces(const common::SharedBytes& data, const section& s) {
-  const std::string_view encoding = s.Encoding;
-  if (encoding == "raw") return filePieces{data};
-  if (encoding == "vec3") return made(exportVec3(data.span()));
-  if (encoding == "curve") return made(exportCurve(data.span()));
-  if (encoding == "triangles") return made(exportTriangles(data.span()));
-  if (encoding == "fsh-image") return exportFSHImagePieces(data, s);
-  if (encoding == "fsh-palette") return made(exportFSHPalette(data.span()));
-  if (encoding == "art-image") return made(exportARTImage(data.span(), s));
-  if (encoding == "wav") return exportWAVPieces(data, s);
-  return unknown(encoding);
+  const sectionEncoding* encoding = findEncoding(s.Encoding);
+  if (encoding == nullptr) return unknown(s.Encoding);
+  return encoding->exportPieces(data, s);
 }
 
 common::Result<common::ByteVector> exportSection(common::ByteSpan data, const section& s) {
@@ -70,24 +136,9 @@ common::Result<common::ByteVector> exportSection(common::ByteSpan data, const se
 }
 
 common::Status appendSection(common::ByteVector& out, common::ByteSpan data, const section& s) {
-  const std::string_view encoding = s.Encoding;
-  if (encoding == "raw") {
-    out.insert(out.end(), data.begin(), data.end());
-    return {};
-  }
-  if (encoding == "vec3") return appended(out, importVec3(data));
-  if (encoding == "curve") return appended(out, importCurve(data));
-  if (encoding == "triangles") return appended(out, importTriangles(data));
-  if (encoding == "fsh-image") return appendFSHImage(out, data, s);
-  if (encoding == "fsh-palette") return appendFSHPalette(out, data, s);
-  if (encoding == "art-image") return appended(out, importARTImage(data));
-  if (encoding == "wav") {
-    const auto samples = importWAV(data, s);
-    if (!samples) return std::unexpected(samples.error());
-    out.insert(out.end(), samples->begin(), samples->end());
-    return {};
-  }
-  return unknown(encoding);
+  const sectionEncoding* encoding = findEncoding(s.Encoding);
+  if (encoding == nullptr) return unknown(s.Encoding);
+  return encoding->append(out, data, s);
 }
 
 common::Result<common::ByteVector> importSection(common::ByteSpan data, const section& s) {

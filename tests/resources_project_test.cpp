@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "common/bytes.hpp"
+#include "resources/formats.hpp"
 #include "resources/project.hpp"
 #include "resources/refpack.hpp"
+#include "tests/support/model_fixtures.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/sound_fixtures.hpp"
 #include "tests/support/texture_fixtures.hpp"
@@ -57,6 +59,11 @@ TEST(ResourceFormats, SupportedNames) {
   for (const std::string name : {"", ".", "tga", "fsh.", "..fsh", "viv"}) {
     EXPECT_FALSE(resources::Supported(name)) << name;
   }
+  // The commands and the help list the formats of the table: the resource
+  // formats only, never an image that Validate merely checks.
+  std::vector<std::string_view> listed;
+  for (const resources::Format& format : resources::Formats()) listed.push_back(format.Name);
+  EXPECT_EQ(listed, (std::vector<std::string_view>{"fce", "fsh", "art", "bnk", "ctb", "ltb"}));
 }
 
 TEST(ResourceDigest, IsTheSha256InLowerCaseHex) {
@@ -337,15 +344,15 @@ TEST(ResourceExtract, PiecesShareTheUnchangedPartsOfTheResource) {
     ASSERT_TRUE(expected) << expected.error().message;
     auto resource = common::SharedBytes::own(c.resource);
     const common::ByteSpan original = resource.span();
-    const auto pieces = resources::ExtractPieces(c.format, resource);
+    const auto pieces = resources::ExtractFiles(c.format, resource);
     ASSERT_TRUE(pieces) << pieces.error().message;
     resource = {};
 
     ASSERT_EQ(pieces->size(), expected->size());
-    for (const auto& [name, parts] : *pieces) {
-      EXPECT_TRUE(common::joinBytes(parts) == expected->at(name)) << name;
+    for (const auto& [name, extracted] : *pieces) {
+      EXPECT_TRUE(extracted.joined() == expected->at(name)) << name;
     }
-    const auto& file = pieces->at(c.file);
+    const auto& file = pieces->at(c.file).pieces;
     const auto shared = std::find_if(file.begin(), file.end(), [&](const auto& piece) {
       return common::asText(piece.span()) == c.shared;
     });
@@ -354,6 +361,32 @@ TEST(ResourceExtract, PiecesShareTheUnchangedPartsOfTheResource) {
         shared->data() >= original.data() && shared->data() < original.data() + original.size();
     // A compressed container's pieces share the bytes it was decoded into.
     EXPECT_EQ(fromResource, c.resource[0] != 0x10);
+  }
+}
+
+// A model's project takes the model itself as original.fce without a copy and
+// makes its OBJ texts only when asked, the same texts as Extract holds.
+TEST(ResourceExtract, AModelSharesItsBytesAndMakesItsTextsOnDemand) {
+  const ByteVector model = bytesOf(testing_support::fceModel(testing_support::carModel()));
+  const auto expected = resources::Extract("fce", model);
+  ASSERT_TRUE(expected) << expected.error().message;
+  const auto extracted = resources::ExtractFiles(".FCE", common::SharedBytes::borrow(model));
+  ASSERT_TRUE(extracted) << extracted.error().message;
+  ASSERT_EQ(extracted->size(), expected->size());
+  for (const auto& [name, file] : *extracted) {
+    EXPECT_TRUE(file.joined() == expected->at(name)) << name;
+  }
+  const auto& original = extracted->at("original.fce").pieces;
+  ASSERT_EQ(original.size(), 1u);
+  EXPECT_EQ(original[0].data(), model.data());
+  for (const std::string name : {"model.obj", "damaged.obj"}) {
+    const resources::extractedFile& text = extracted->at(name);
+    EXPECT_TRUE(text.produce && text.pieces.empty()) << name;
+    // A sink's failure ends the text and comes back as it was.
+    const auto stopped =
+        text.writeTo([](common::ByteSpan) -> common::Status { return common::fail("disk full"); });
+    ASSERT_FALSE(stopped) << name;
+    EXPECT_EQ(stopped.error().message, "disk full");
   }
 }
 

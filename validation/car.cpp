@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "resources/formats.hpp"
 #include "resources/project.hpp"
 #include "validation/parameter_text.hpp"
 
@@ -40,19 +42,12 @@ bool flatName(std::string_view key) {
   return !key.empty() && key != "." && key != ".." && key.find_first_of("/\\") == key.npos;
 }
 
-// Only "/" ends an extension: a "\" stays part of it.
-std::string_view formatOf(std::string_view key) {
-  const std::size_t dot = key.rfind('.');
-  if (dot == key.npos || key.find('/', dot) != key.npos) return {};
-  return key.substr(dot + 1);
-}
-
 // The result of the entry's structural validator, or nothing when the
 // profile has none for it.
 std::optional<common::Status> validateEntry(std::string_view key, common::ByteSpan data,
                                             std::int64_t maxTextureSize) {
-  const std::string_view format = formatOf(key);
-  if (format == "tga" || resources::Supported(format)) {
+  const std::string format = common::fileExtension(key);
+  if (resources::findFormat(format) != nullptr) {
     return resources::Validate(format, data, maxTextureSize);
   }
   if (isFedata(key)) return checkFedata(data);

@@ -10,6 +10,7 @@
 #include "cmd/trakker/resource_commands.hpp"
 #include "cmd/trakker/validation.hpp"
 #include "cmd/trakker/viv_directory.hpp"
+#include "resources/formats.hpp"
 #include "common/quote.hpp"
 #include "common/strings.hpp"
 
@@ -201,8 +202,9 @@ std::span<const CommandGroup> CommandGroups() {
 }
 
 std::vector<std::string_view> resourceFormatNames() {
-  // Stands in for the list of resource formats until the format table names them.
-  return {"fce", "fsh", "art", "bnk", "ctb", "ltb"};
+  std::vector<std::string_view> names;
+  for (const resources::Format& format : resources::Formats()) names.push_back(format.Name);
+  return names;
 }
 
 bool answersTo(std::string_view group, std::string_view word) {

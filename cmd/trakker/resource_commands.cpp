@@ -18,8 +18,6 @@
 #include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
-#include "resources/extract_streamed.hpp"
-#include "resources/fce_part_changes.hpp"
 #include "resources/fce_rebuild.hpp"
 #include "resources/project.hpp"
 
@@ -55,16 +53,6 @@ common::Status collectFiles(const fs::path& folder, const std::string& relative,
     found.emplace(name, std::move(*bytes));
   }
   return {};
-}
-
-common::Result<common::ByteVector> packCollected(const std::string& format,
-                                                 const std::string& directory,
-                                                 const auto& projectFiles) {
-  if (!projectFiles.contains(std::string(resources::kManifestName))) {
-    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
-                         resources::kManifestName, format);
-  }
-  return resources::Pack(format, projectFiles);
 }
 
 common::Status extractCommand(const std::string& format, const std::string& input,
@@ -103,47 +91,21 @@ common::Status packCommand(const std::string& format, const std::string& directo
 
 }  // namespace
 
-std::size_t extensionDot(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return dot;
-  return name.find_first_of("/\\", dot) == std::string_view::npos ? dot : std::string_view::npos;
-}
-
 std::string resourceFormat(std::string_view name) {
-  const std::size_t dot = extensionDot(name);
-  if (dot == std::string_view::npos) return {};
-  return common::toLower(name.substr(dot + 1));
+  return common::fileExtension(name);
 }
 
 common::Result<convertedResource> convertResource(const std::string& format,
                                                   common::ByteSpan data) {
+  // The files' unchanged parts are written straight from data, and large texts
+  // while they are made.
+  auto extracted = resources::ExtractFiles(format, common::SharedBytes::borrow(data));
+  if (!extracted) return std::unexpected(extracted.error());
+  const auto project = std::make_shared<resources::extractedFiles>(std::move(*extracted));
   convertedResource converted;
-  // A model's OBJ texts are made while they are written, never held whole.
-  if (format == "fce") {
-    auto streamed = resources::ExtractStreamed(format, data);
-    if (!streamed) return std::unexpected(streamed.error());
-    const auto project = std::make_shared<resources::streamedProject>(std::move(*streamed));
-    for (const auto& [name, content] : project->whole) {
-      converted.files.emplace_back(
-          name, [project, &content](const common::PieceWriter& write) { return write(content); });
-    }
-    for (const resources::streamedFile& file : project->streamed) {
-      converted.files.emplace_back(file.name, [project, &file](const common::PieceWriter& write) {
-        return file.write(write);
-      });
-    }
-    return converted;
-  }
-  // The files' unchanged parts are written straight from data.
-  auto pieces = resources::ExtractPieces(format, common::SharedBytes::borrow(data));
-  if (!pieces) return std::unexpected(pieces.error());
-  const auto project = std::make_shared<resources::pieceFiles>(std::move(*pieces));
-  for (const auto& [name, parts] : *project) {
-    converted.files.emplace_back(name, [project, &parts](const common::PieceWriter& write) {
-      for (const common::SharedBytes& part : parts) {
-        if (auto written = write(part.span()); !written) return written;
-      }
-      return common::Status{};
+  for (const auto& [name, file] : *project) {
+    converted.files.emplace_back(name, [project, &file](const common::PieceWriter& write) {
+      return file.writeTo(write);
     });
   }
   return converted;
@@ -173,30 +135,25 @@ common::Status extractResourceDirectory(const std::string& format, common::ByteS
 common::Result<common::ByteVector> packResourceDirectory(const std::string& format,
                                                          const std::string& directory,
                                                          const std::string& output) {
-  const fs::path folder = common::toPath(directory);
-  // A model's files are read whole, as its rebuild takes them; the sections of
-  // every other project are read from mappings of their files while it packs.
-  if (format == "fce") {
-    resources::files projectFiles;
-    if (auto walked = collectFiles(folder, "", output, common::readFile, projectFiles); !walked) {
-      return std::unexpected(walked.error());
-    }
-    auto packed = packCollected(format, directory, projectFiles);
-    if (packed) {
-      for (const std::string& change : resources::fcePartCountChanges(projectFiles, *packed)) {
-        warn(fmt::format("{}: {}", directory, change));
-      }
-    }
-    return packed;
-  }
+  // The project's files are read from mappings of them while it packs.
   std::map<std::string, common::SharedBytes> mapped;
-  if (auto walked = collectFiles(folder, "", output, common::mapFile, mapped); !walked) {
+  if (auto walked = collectFiles(common::toPath(directory), "", output, common::mapFile, mapped);
+      !walked) {
     return std::unexpected(walked.error());
   }
+  if (!mapped.contains(std::string(resources::kManifestName))) {
+    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
+                         resources::kManifestName, format);
+  }
   resources::fileViews projectFiles;
-  for (const auto& [name, bytes] : mapped)
+  for (const auto& [name, bytes] : mapped) {
     projectFiles.emplace_hint(projectFiles.end(), name, bytes.span());
-  return packCollected(format, directory, projectFiles);
+  }
+  auto packed = resources::PackFiles(format, projectFiles);
+  if (!packed) return std::unexpected(packed.error());
+  for (const std::string& warning : packed->warnings)
+    warn(fmt::format("{}: {}", directory, warning));
+  return std::move(packed->bytes);
 }
 
 common::Status createFCECommand(const Words& args) {
@@ -211,7 +168,7 @@ common::Status createFCECommand(const Words& args) {
   }
   const std::string& input = (*positional)[0];
   const std::string target =
-      output.empty() ? input.substr(0, std::min(extensionDot(input), input.size())) + ".fce"
+      output.empty() ? input.substr(0, std::min(common::extensionDot(input), input.size())) + ".fce"
                      : output;
   for (const std::string& source : {input, damagedPath}) {
     if (!source.empty() && common::filesystem::sameFile(target, source)) {

@@ -10,12 +10,11 @@
 #include "common/atomic_write.hpp"
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "common/path_text.hpp"
 
 namespace trakker {
 
-// The position of the extension's dot: the last "." with no "/" or "\" behind
-// it; npos when there is none.
-std::size_t extensionDot(std::string_view name);
+using common::extensionDot;
 // The lower-cased extension of a file name without its dot: the text behind
 // the last "." that no "/" or "\" follows; empty when there is none.
 std::string resourceFormat(std::string_view name);

@@ -58,10 +58,7 @@ std::string replaceInvalidRuns(std::string_view text) {
   return out;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  return common::fromPath(
-      (common::toPath(folder) / common::toPath(name)).lexically_normal().make_preferred());
-}
+using common::joinPath;
 
 // Names longer than this many bytes are shortened, leaving room for the
 // " (N)" of a unique name within what file systems take (255).

@@ -54,9 +54,7 @@ std::string absoluteClean(const std::string& path, std::error_code& error) {
   return common::fromPath(absolute);
 }
 
-std::string joinPath(const std::string& folder, std::string_view name) {
-  return common::fromPath(common::toPath(folder) / common::toPath(std::string(name)));
-}
+using common::joinPath;
 
 // The same path, or a spelling of it that a folder without regard to case
 // takes for the same file. Only names that match so are looked up on disk.
