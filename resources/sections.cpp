@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "common/byte_reader.hpp"
 #include "common/quote.hpp"
 #include "resources/art.hpp"
 #include "resources/fsh.hpp"
