@@ -19,8 +19,8 @@
 
 #include "bench/bench_support.hpp"
 #include "common/byte_writer.hpp"
-#include "resources/fce.hpp"
-#include "resources/fce_obj.hpp"
+#include "resources/models/fce.hpp"
+#include "resources/models/fce_obj.hpp"
 
 namespace {
 

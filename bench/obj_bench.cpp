@@ -8,10 +8,10 @@
 #include <string>
 
 #include "bench/bench_support.hpp"
-#include "resources/fce_obj.hpp"
-#include "resources/fce_obj_import.hpp"
-#include "resources/fce_rebuild.hpp"
-#include "resources/project.hpp"
+#include "resources/models/fce_obj.hpp"
+#include "resources/models/fce_obj_import.hpp"
+#include "resources/models/fce_rebuild.hpp"
+#include "resources/project/project.hpp"
 
 namespace {
 

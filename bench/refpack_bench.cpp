@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/byte_writer.hpp"
-#include "resources/refpack.hpp"
+#include "resources/project/refpack.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bench/bench_support.hpp"
 #include "common/byte_writer.hpp"
-#include "resources/fsh_pixels.hpp"
+#include "resources/textures/fsh_pixels.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "common/byte_reader.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/project.hpp"
-#include "resources/wav.hpp"
+#include "resources/project/project.hpp"
+#include "resources/sound/wav.hpp"
 
 // Where a PT header runs into the pool, one more frame for the sample at the
 // pool makes a clean bank: what packs extracts again, and its pool starts

@@ -7,9 +7,9 @@
 
 #include "common/utf8.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/fce.hpp"
-#include "resources/fce_metadata.hpp"
-#include "resources/project.hpp"
+#include "resources/models/fce.hpp"
+#include "resources/models/fce_metadata.hpp"
+#include "resources/project/project.hpp"
 
 namespace {
 

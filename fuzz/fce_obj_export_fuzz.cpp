@@ -10,11 +10,11 @@
 
 #include "common/byte_reader.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/fce.hpp"
-#include "resources/fce_metadata.hpp"
-#include "resources/fce_obj.hpp"
-#include "resources/project.hpp"
-#include "resources/triangles.hpp"
+#include "resources/models/fce.hpp"
+#include "resources/models/fce_metadata.hpp"
+#include "resources/models/fce_obj.hpp"
+#include "resources/project/project.hpp"
+#include "resources/models/triangles.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "fuzz/fuzz_target.hpp"
-#include "resources/fce.hpp"
-#include "resources/fce_obj.hpp"
-#include "resources/fce_rebuild.hpp"
-#include "resources/project.hpp"
+#include "resources/models/fce.hpp"
+#include "resources/models/fce_obj.hpp"
+#include "resources/models/fce_rebuild.hpp"
+#include "resources/project/project.hpp"
 
 namespace {
 

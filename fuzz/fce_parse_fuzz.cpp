@@ -4,9 +4,9 @@
 // header of a model that passes reads into parts whose ranges lie inside its
 // tables.
 #include "fuzz/fuzz_target.hpp"
-#include "resources/fce.hpp"
-#include "resources/fce_metadata.hpp"
-#include "resources/project.hpp"
+#include "resources/models/fce.hpp"
+#include "resources/models/fce_metadata.hpp"
+#include "resources/project/project.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan model = fuzz::bytes(data, size);

@@ -9,9 +9,9 @@
 #include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/fsh.hpp"
-#include "resources/fsh_pixels.hpp"
-#include "resources/tga.hpp"
+#include "resources/textures/fsh.hpp"
+#include "resources/textures/fsh_pixels.hpp"
+#include "resources/textures/tga.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_target.hpp"
-#include "resources/fce_obj_import.hpp"
+#include "resources/models/fce_obj_import.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input = fuzz::bytes(data, size);

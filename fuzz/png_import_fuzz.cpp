@@ -5,8 +5,8 @@
 
 #include "common/byte_reader.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/art.hpp"
-#include "resources/png.hpp"
+#include "resources/textures/art.hpp"
+#include "resources/textures/png.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_target.hpp"
-#include "resources/bnk.hpp"
+#include "resources/sound/bnk.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return;

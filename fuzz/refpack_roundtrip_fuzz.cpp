@@ -8,7 +8,7 @@
 
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/refpack.hpp"
+#include "resources/project/refpack.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input = fuzz::bytes(data, size);

@@ -1,7 +1,7 @@
 // The resource manifest: whatever reads as a manifest is written back in the
 // program's form, and that form reads back as the same manifest.
 #include "fuzz/fuzz_target.hpp"
-#include "resources/project.hpp"
+#include "resources/project/project.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto manifest = resources::readManifest(fuzz::bytes(data, size));

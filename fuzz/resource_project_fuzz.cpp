@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_target.hpp"
-#include "resources/project.hpp"
+#include "resources/project/project.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input = fuzz::bytes(data, size);

@@ -15,7 +15,7 @@
 #include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/project.hpp"
+#include "resources/project/project.hpp"
 
 namespace {
 

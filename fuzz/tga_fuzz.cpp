@@ -10,7 +10,7 @@
 #include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/tga.hpp"
+#include "resources/textures/tga.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/fce_metadata.hpp"
-#include "resources/project.hpp"
+#include "resources/models/fce_metadata.hpp"
+#include "resources/project/project.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/project_helpers.hpp"
 

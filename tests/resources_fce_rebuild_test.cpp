@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "resources/fce_nearest_vertex.hpp"
-#include "resources/fce_rebuild.hpp"
+#include "resources/models/fce_nearest_vertex.hpp"
+#include "resources/models/fce_rebuild.hpp"
 
 namespace {
 

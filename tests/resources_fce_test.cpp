@@ -11,9 +11,9 @@
 
 #include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
-#include "resources/fce.hpp"
-#include "resources/project.hpp"
-#include "resources/triangles.hpp"
+#include "resources/models/fce.hpp"
+#include "resources/project/project.hpp"
+#include "resources/models/triangles.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/project_helpers.hpp"
 

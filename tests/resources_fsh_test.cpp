@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/fsh.hpp"
-#include "resources/fsh_pixels.hpp"
-#include "resources/project.hpp"
-#include "resources/refpack.hpp"
-#include "resources/tga.hpp"
+#include "resources/textures/fsh.hpp"
+#include "resources/textures/fsh_pixels.hpp"
+#include "resources/project/project.hpp"
+#include "resources/project/refpack.hpp"
+#include "resources/textures/tga.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/texture_fixtures.hpp"
 

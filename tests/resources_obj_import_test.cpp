@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/fce_obj_import.hpp"
+#include "resources/models/fce_obj_import.hpp"
 
 namespace {
 

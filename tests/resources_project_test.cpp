@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/formats.hpp"
-#include "resources/project.hpp"
-#include "resources/refpack.hpp"
+#include "resources/project/formats.hpp"
+#include "resources/project/project.hpp"
+#include "resources/project/refpack.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/sound_fixtures.hpp"

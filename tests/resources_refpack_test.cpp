@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/refpack.hpp"
+#include "resources/project/refpack.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <fmt/ranges.h>
 
 #include "common/bytes.hpp"
-#include "resources/tga.hpp"
+#include "resources/textures/tga.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace resources {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/wav.hpp"
+#include "resources/sound/wav.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/sound_fixtures.hpp"
 

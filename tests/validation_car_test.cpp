@@ -12,8 +12,8 @@
 
 #include "common/bytes.hpp"
 #include "fedata/fedata.hpp"
-#include "resources/project.hpp"
-#include "resources/tga.hpp"
+#include "resources/project/project.hpp"
+#include "resources/textures/tga.hpp"
 #include "validation/car.hpp"
 #include "viv/viv.hpp"
 

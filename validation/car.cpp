@@ -9,8 +9,8 @@
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
-#include "resources/formats.hpp"
-#include "resources/project.hpp"
+#include "resources/project/formats.hpp"
+#include "resources/project/project.hpp"
 #include "validation/parameter_text.hpp"
 
 namespace validation {

@@ -10,7 +10,7 @@
 #include "cmd/trakker/resource_commands.hpp"
 #include "cmd/trakker/validation.hpp"
 #include "cmd/trakker/viv_directory.hpp"
-#include "resources/formats.hpp"
+#include "resources/project/formats.hpp"
 #include "common/quote.hpp"
 #include "common/strings.hpp"
 

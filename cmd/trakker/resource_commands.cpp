@@ -18,8 +18,8 @@
 #include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
-#include "resources/fce_rebuild.hpp"
-#include "resources/project.hpp"
+#include "resources/models/fce_rebuild.hpp"
+#include "resources/project/project.hpp"
 
 namespace trakker {
 

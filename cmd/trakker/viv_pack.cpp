@@ -17,7 +17,7 @@
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
-#include "resources/project.hpp"
+#include "resources/project/project.hpp"
 
 namespace trakker {
 

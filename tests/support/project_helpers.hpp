@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/bytes.hpp"
-#include "resources/project.hpp"
+#include "resources/project/project.hpp"
 
 namespace testing_support {
 

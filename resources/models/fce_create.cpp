@@ -1,0 +1,154 @@
+// A new model from OBJ files without a donor: a bare header plays the donor
+// of the rebuild, so the new model is laid out like a rebuilt one, with its
+// tables in the order the game's own models have them.
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "common/quote.hpp"
+#include "resources/models/fce_rebuild.hpp"
+
+namespace resources {
+
+namespace {
+
+// The header's offset words, in the order the game's models lay their tables
+// out: vertices, normals, triangles, reserved1 to reserved3, undamaged
+// vertices and normals, damaged vertices and normals, reserved4, animation,
+// reserved5 and reserved6.
+constexpr std::size_t kLastOffsetWord = 0x48;
+
+// The bytes each vertex and each triangle of a created model take: 12 in the
+// vertex and normal tables, their undamaged and damaged tables, reserved2 and
+// reserved3, 32 in reserved1 and 4 in reserved4, animation and reserved5; the
+// 56-byte triangle record and 12 in reserved6.
+constexpr std::uint64_t kCreatedVertexBytes = 140;
+constexpr std::uint64_t kCreatedTriangleBytes = 68;
+constexpr std::uint64_t kFCEMaxCreatedSize = 0xFFFFFFFF;
+
+// Version, one colour set of 0, 0, 255, 255 in each of the four arrays, and
+// tables of no element. The rebuild keeps its donor's table order, which for
+// empty tables only their offsets tell: each offset word holds its own rank,
+// so the tables follow the order of the offset words, and the undamaged
+// tables, whose offsets differ from the vertex and normal tables', get bytes
+// of their own as in every real model instead of sharing those.
+common::ByteVector bareHeader() {
+  common::ByteVector header(kFCEHeaderSize, 0);
+  fcePut(header, kFCEVersionWord, kFCEVersion);
+  for (std::size_t word = kFCEVertexTable; word <= kLastOffsetWord; word += 4) {
+    fcePut(header, word, static_cast<std::uint32_t>((word - kFCEVertexTable) / 4));
+  }
+  fcePut(header, kFCEColorCount, 1);
+  for (const std::size_t colors :
+       {kFCEPrimaryColors, kFCEInteriorColors, kFCESecondaryColors, kFCEDriverColors}) {
+    header[colors + 2] = 255;
+    header[colors + 3] = 255;
+  }
+  return header;
+}
+
+// What the model OBJ makes: the metadata with one part per object, the parts
+// and their meshes.
+struct ModelMeshes {
+  fceMetadata metadata{};
+  std::vector<fcePart> parts{};
+  std::vector<fceMesh> meshes{};
+};
+
+common::Result<ModelMeshes> modelMeshes(common::ByteSpan modelOBJ, common::ByteSpan header) {
+  auto document = parseOBJMaterials(modelOBJ, true);
+  if (!document) return std::unexpected(common::wrap("model OBJ", document.error()));
+  if (document->objects.empty() || document->objects.size() > kFCEMaxParts) {
+    return common::fail("model needs 1..64 named objects");
+  }
+
+  ModelMeshes model{.metadata = {.Parts = std::vector<fcePartMetadata>{},
+                                 .Dummies = std::vector<fceDummyMetadata>{},
+                                 .TexturePages = 1}};
+  std::set<std::string> names;
+  for (const objObject object : document->objects) {
+    std::string name = object.name.starts_with(':') ? "" : ":";
+    name += object.name;
+    if (!names.insert(name).second) {
+      return common::failf("duplicate FCE part name {}", common::quote(name));
+    }
+    if (object.faces.empty()) {
+      return common::failf("object {} has no triangles", common::quote(object.name));
+    }
+    model.metadata.Parts->push_back(
+        {.Object = std::string(object.name), .Name = name, .Origin = document->boxCentre(object)});
+    for (const objFace& face : object.faces) {
+      if (face.texture == std::numeric_limits<std::uint32_t>::max()) {
+        return common::fail("texture page cannot be represented");
+      }
+      model.metadata.TexturePages =
+          std::max(model.metadata.TexturePages, std::int64_t{face.texture} + 1);
+    }
+  }
+
+  auto parts = model.metadata.parts(header);
+  if (!parts) return std::unexpected(parts.error());
+  model.parts = std::move(*parts);
+  auto meshes = document->meshes(model.parts);
+  if (!meshes) return std::unexpected(meshes.error());
+  model.meshes = std::move(*meshes);
+  return model;
+}
+
+common::Result<std::vector<fceMesh>> damagedMeshes(common::ByteSpan damagedOBJ,
+                                                   const ModelMeshes& model) {
+  auto document = parseOBJMaterials(damagedOBJ, true);
+  if (!document) return std::unexpected(common::wrap("damaged OBJ", document.error()));
+  auto damaged = document->meshes(model.parts);
+  if (!damaged) return std::unexpected(common::wrap("damaged OBJ", damaged.error()));
+  if (auto matching = matchingFCEDamage(model.parts, model.meshes, *damaged); !matching) {
+    return std::unexpected(matching.error());
+  }
+  return std::move(*damaged);
+}
+
+// The offsets of an FCE4 model are 32-bit, so the created file must stay
+// below 4 GiB; this is also what bounds the memory of a creation.
+common::Status fitsFCE(const std::vector<fceMesh>& meshes) {
+  std::uint64_t vertices = 0;
+  std::uint64_t triangles = 0;
+  for (const fceMesh& mesh : meshes) {
+    vertices += mesh.vertices.size();
+    triangles += mesh.triangles.size();
+  }
+  const std::uint64_t size =
+      kFCEHeaderSize + kCreatedVertexBytes * vertices + kCreatedTriangleBytes * triangles;
+  if (size > kFCEMaxCreatedSize) {
+    return common::failf(
+        "model of {} vertices and {} triangles would take {} bytes; an FCE4 model holds at most "
+        "{} bytes",
+        vertices, triangles, size, kFCEMaxCreatedSize);
+  }
+  return {};
+}
+
+}  // namespace
+
+common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
+                                             std::optional<common::ByteSpan> damagedOBJ) {
+  const common::ByteVector header = bareHeader();
+  // The OBJ documents are dropped once they gave their meshes.
+  auto model = modelMeshes(modelOBJ, header);
+  if (!model) return std::unexpected(model.error());
+  std::optional<std::vector<fceMesh>> damage;
+  if (damagedOBJ) {
+    auto damaged = damagedMeshes(*damagedOBJ, *model);
+    if (!damaged) return std::unexpected(damaged.error());
+    damage = std::move(*damaged);
+  }
+  if (auto fits = fitsFCE(model->meshes); !fits) return std::unexpected(fits.error());
+
+  common::ByteVector out =
+      rebuildFCE(header, model->metadata, model->parts, model->meshes, damage ? &*damage : nullptr);
+  if (auto valid = Validate("fce", out, 0); !valid) {
+    return std::unexpected(common::wrap("created fce", valid.error()));
+  }
+  return out;
+}
+
+}  // namespace resources

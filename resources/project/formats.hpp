@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+#include "resources/sound/bnk.hpp"
+#include "resources/project/project.hpp"
+
+// The resource formats: what each one needs of the project machinery, in one
+// table that Supported, Extract, Pack and Validate read. Each format's own
+// parser and codecs stay in its own files.
+namespace resources {
+
+struct Format;
+
+// The project files of a resource whose project is not made of sections.
+using extractFunction = common::Result<extractedFiles> (*)(const common::SharedBytes& data);
+// A project of that kind back into the resource; manifest was read from the
+// project's ".zelkresource.json".
+using packFunction = common::Result<packedResource> (*)(const manifestRead& manifest,
+                                                        const fileViews& projectFiles);
+
+struct Format {
+  std::string_view Name;
+  // The parser that finds the sections and fixups; none for an image that
+  // Validate checks but that has no project.
+  common::Status (project::*parse)(common::ByteSpan data) = nullptr;
+  // A plain resource begins with this; one that does not is stored
+  // RefPack-compressed. Empty for a format that is never compressed.
+  std::string_view plainMagic{};
+  // Whether Validate holds the format's images to the texture size limit.
+  bool limitsTextureSize = false;
+  // Files whose name begins with this start on a 4-byte boundary where they
+  // did before; empty when none must.
+  std::string_view alignedFiles{};
+  // Writes the container's own size fields, which no fixup names, once a
+  // section changed size; none for a container without them.
+  common::Status (*rewriteSizes)(common::ByteVector& out) = nullptr;
+  // Moves rebuilt sections where the container needs them once all are in
+  // place (a bank's pool behind a header that ran into it); none for formats
+  // whose sections stay where they were appended.
+  common::Result<poolMove> (*settleSections)(common::ByteVector& out,
+                                             std::span<const section> sections,
+                                             bool resized) = nullptr;
+  // The format's own project in place of sections: extraction, and the pack
+  // of a version-2 project.
+  extractFunction extract = nullptr;
+  packFunction packVersion2 = nullptr;
+  // The check of an image that has no project.
+  common::Status (*validate)(common::ByteSpan data, std::int64_t maxTextureSize) = nullptr;
+};
+
+// The resource formats, in the order the help lists them.
+std::span<const Format> Formats();
+// The format named exactly so, car images without a project among them; none
+// for any other name.
+const Format* findFormat(std::string_view name);
+// The resource format of a name as a user gives it: one leading dot dropped,
+// any letter case; none when it names no resource format.
+const Format* resourceFormatNamed(std::string_view name);
+
+}  // namespace resources

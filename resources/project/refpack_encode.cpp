@@ -1,0 +1,431 @@
+// RefPack compression: a hash-chain match finder and a parse that weighs
+// every copy and literal by the exact bytes its command takes. Written by hand
+// because no library writes RefPack.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "common/byte_writer.hpp"
+#include "resources/project/refpack.hpp"
+
+namespace resources {
+
+namespace {
+
+using common::ByteSpan;
+using common::ByteVector;
+
+static_assert(std::endian::native == std::endian::little,
+              "match lengths compare little-endian words");
+
+constexpr std::size_t kMaxLength = (std::size_t{1} << 24) - 1;
+constexpr std::size_t kHeaderSize = 5;
+constexpr std::size_t kMaxRun = 112;
+constexpr std::size_t kMinCopy = 3;
+constexpr std::size_t kMaxCopy = 1028;
+constexpr std::size_t kWindow = std::size_t{1} << 17;  // the farthest distance, 131072
+// Positions weighed by one parse: enough for the parse to see past any match,
+// few enough for its state to stay in the cache.
+constexpr std::size_t kBlock = std::size_t{1} << 13;
+// A match at least this long is taken without weighing the positions it covers:
+// weighing every length of long matches costs more time than it saves bytes.
+constexpr std::size_t kNiceLength = 32;
+
+constexpr unsigned kHashBits = 14;
+constexpr unsigned kNearHashBits = 14;
+// After this many positions without a match, one more position is passed
+// between looks, up to the longest stride.
+constexpr std::size_t kMissesPerStride = 64;
+constexpr std::size_t kLongestStride = 7;
+// The near candidate and every way of a bucket.
+constexpr std::size_t kMaxMatches = 9;
+
+constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
+
+// Whether one of the three copy forms holds length bytes from distance behind.
+bool copyFits(std::size_t length, std::size_t distance) {
+  return (length >= 3 && distance <= 1024) || (length >= 4 && distance <= 16384) ||
+         (length >= 5 && distance <= kWindow);
+}
+
+// The command bytes of the smallest form that holds the copy.
+std::uint32_t copyCost(std::size_t length, std::size_t distance) {
+  if (length <= 10 && distance <= 1024) return 2;
+  if (length <= 67 && distance <= 16384) return 3;
+  return 4;
+}
+
+// The bytes count literals take before a copy or the stop: the bytes, one
+// command byte per run of up to 112 of the whole fours, and the last 0 to 3
+// ride in the command that follows.
+std::uint32_t literalCost(std::size_t count) {
+  const std::size_t runBytes = count / 4 * 4;
+  return static_cast<std::uint32_t>(count + (runBytes + kMaxRun - 1) / kMaxRun);
+}
+
+std::uint32_t load32(const std::uint8_t* at) {
+  std::uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// How many bytes from a and b agree, up to limit.
+std::size_t matchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+  std::size_t length = 0;
+  while (length + 8 <= limit) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    if (x != y) return length + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+    length += 8;
+  }
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
+struct Match {
+  std::uint32_t length;
+  std::uint32_t distance;
+};
+
+// Earlier positions by the hash of their next four bytes: a bucket of the
+// newest few per hash, kept with those four bytes, so that one cache line
+// holds every candidate and only true matches touch the data; and the newest
+// position of each three-byte hash for the short copies of the two-byte form.
+class MatchFinder {
+ public:
+  explicit MatchFinder(ByteSpan data)
+      : data_(data),
+        buckets_(std::size_t{1} << kHashBits),
+        nearHead_(std::size_t{1} << kNearHashBits, kNowhere) {}
+
+  // The matches at pos that end by end, longest last; each is the nearest of
+  // its length, so that the later ones only add lengths. Records pos, as
+  // every position must be recorded once, in order.
+  std::size_t find(std::size_t pos, std::size_t end, Match* matches) {
+    if (pos + 4 > data_.size()) return 0;
+    const std::uint8_t* here = data_.data() + pos;
+    const std::size_t limit = std::min(kMaxCopy, end - pos);
+    std::size_t count = 0;
+    std::size_t best = kMinCopy - 1;
+    const auto consider = [&](std::size_t candidate, std::size_t distance) {
+      if (here[best] != data_[candidate + best]) return;
+      const std::size_t length = matchLength(data_.data() + candidate, here, limit);
+      if (length <= best || !copyFits(length, distance)) return;
+      matches[count++] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+      best = length;
+    };
+
+    const std::uint32_t key = load32(here);
+    std::uint32_t& nearSlot = nearHead_[nearHash(key)];
+    const std::size_t nearDistance = pos - nearSlot;
+    if (nearSlot != kNowhere && nearDistance <= 1024 && best < limit) {
+      consider(nearSlot, nearDistance);
+    }
+    nearSlot = static_cast<std::uint32_t>(pos);
+
+    Bucket& bucket = buckets_[hash(key)];
+    for (unsigned ways = bucket.waysHolding(key); ways != 0; ways &= ways - 1) {
+      if (best >= limit || best >= kNiceLength) break;
+      const std::uint32_t candidate = bucket.position[std::countr_zero(ways)];
+      const std::size_t distance = pos - candidate;
+      if (candidate == kNowhere || distance > kWindow) break;
+      consider(candidate, distance);
+    }
+    record(bucket, pos, key);
+    return count;
+  }
+
+  // Records pos without looking for matches.
+  void skip(std::size_t pos) {
+    if (pos + 4 > data_.size()) return;
+    const std::uint32_t key = load32(data_.data() + pos);
+    nearHead_[nearHash(key)] = static_cast<std::uint32_t>(pos);
+    record(buckets_[hash(key)], pos, key);
+  }
+
+ private:
+  static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::size_t kWays = 8;
+
+  // The newest position first.
+  struct alignas(64) Bucket {
+    Bucket() { std::fill_n(position, kWays, kNowhere); }
+    // One bit per way whose four bytes are key, the newest lowest.
+    unsigned waysHolding(std::uint32_t wanted) const {
+#if defined(__SSE2__)
+      const __m128i wantedKeys = _mm_set1_epi32(static_cast<int>(wanted));
+      const auto equal = [&](const std::uint32_t* keys) {
+        const __m128i loaded = _mm_load_si128(reinterpret_cast<const __m128i*>(keys));
+        return static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(loaded, wantedKeys))));
+      };
+      return equal(key) | equal(key + 4) << 4;
+#else
+      unsigned ways = 0;
+      for (std::size_t way = 0; way < kWays; ++way) ways |= unsigned{key[way] == wanted} << way;
+      return ways;
+#endif
+    }
+    alignas(16) std::uint32_t key[kWays] = {};
+    std::uint32_t position[kWays];
+  };
+
+  static void record(Bucket& bucket, std::size_t pos, std::uint32_t key) {
+    std::uint32_t kept[kWays - 1];
+    std::memcpy(kept, bucket.position, sizeof kept);
+    std::memcpy(bucket.position + 1, kept, sizeof kept);
+    std::memcpy(kept, bucket.key, sizeof kept);
+    std::memcpy(bucket.key + 1, kept, sizeof kept);
+    bucket.position[0] = static_cast<std::uint32_t>(pos);
+    bucket.key[0] = key;
+  }
+
+  static std::size_t hash(std::uint32_t key) {
+    return (key * 2654435761u) >> (32 - kHashBits);
+  }
+  static std::size_t nearHash(std::uint32_t key) {
+    return ((key & 0xFFFFFF) * 2654435761u) >> (32 - kNearHashBits);
+  }
+
+  ByteSpan data_;
+  std::vector<Bucket> buckets_;
+  std::vector<std::uint32_t> nearHead_;
+};
+
+// Writes commands in order; literals wait until the copy or stop that ends
+// them.
+class CommandWriter {
+ public:
+  CommandWriter(ByteSpan data, common::ByteWriter& out) : data_(data), out_(out) {}
+
+  void copy(std::size_t at, std::size_t length, std::size_t distance) {
+    const std::size_t carried = literalRuns(at);
+    const std::size_t d = distance - 1;
+    const std::size_t c = carried;
+    if (length <= 10 && distance <= 1024) {
+      out_.u8(static_cast<std::uint8_t>(((d >> 8) << 5) | ((length - 3) << 2) | c));
+      out_.u8(static_cast<std::uint8_t>(d));
+    } else if (length <= 67 && distance <= 16384) {
+      out_.u8(static_cast<std::uint8_t>(0x80 | (length - 4)));
+      out_.u8(static_cast<std::uint8_t>((c << 6) | (d >> 8)));
+      out_.u8(static_cast<std::uint8_t>(d));
+    } else {
+      const std::size_t l = length - 5;
+      out_.u8(static_cast<std::uint8_t>(0xC0 | ((d >> 16) << 4) | ((l >> 8) << 2) | c));
+      out_.u8(static_cast<std::uint8_t>(d >> 8));
+      out_.u8(static_cast<std::uint8_t>(d));
+      out_.u8(static_cast<std::uint8_t>(l));
+    }
+    out_.bytes(data_.subspan(at - carried, carried));
+    pending_ = at + length;
+  }
+
+  void stop() {
+    const std::size_t carried = literalRuns(data_.size());
+    out_.u8(static_cast<std::uint8_t>(0xFC + carried));
+    out_.bytes(data_.subspan(data_.size() - carried, carried));
+  }
+
+ private:
+  // Writes the waiting literals up to at in runs of whole fours; the 0 to 3
+  // left over go with the next command.
+  std::size_t literalRuns(std::size_t at) {
+    while (at - pending_ >= 4) {
+      const std::size_t run = std::min((at - pending_) / 4 * 4, kMaxRun);
+      out_.u8(static_cast<std::uint8_t>(0xDF + run / 4));
+      out_.bytes(data_.subspan(pending_, run));
+      pending_ += run;
+    }
+    return at - pending_;
+  }
+
+  ByteSpan data_;
+  common::ByteWriter& out_;
+  std::size_t pending_ = 0;
+};
+
+// The cheapest commands for one block of the input, found forward: for each
+// position the cheapest way to arrive there by a copy and by literals, then
+// the copies that start there.
+class Parser {
+ public:
+  explicit Parser(ByteSpan data)
+      : finder_(data), byCopy_(kBlock + 1), byLiterals_(kBlock + 1), matches_(kMaxMatches) {}
+
+  void parse(std::size_t start, std::size_t end, CommandWriter& writer) {
+    const std::size_t span = end - start;
+    std::fill_n(byCopy_.begin(), span + 1, Arrival{kUnreached, 0, 0});
+    std::fill_n(byLiterals_.begin(), span + 1, Arrival{kUnreached, 0, 0});
+    byCopy_[0].cost = 0;
+
+    for (std::size_t k = 0; k < span;) {
+      if (idle_ > 0) {
+        // Still recorded, so that a later repeat of these bytes finds them.
+        --idle_;
+        finder_.skip(start + k);
+        arriveByLiteral(k++);
+        continue;
+      }
+      const std::uint32_t base = std::min(byCopy_[k].cost, byLiterals_[k].cost);
+      const std::size_t count = finder_.find(start + k, end, matches_.data());
+      if (count == 0) {
+        // Where nothing repeats, look at fewer and fewer positions.
+        idle_ = std::min(++misses_ / kMissesPerStride, kLongestStride);
+        arriveByLiteral(k++);
+        continue;
+      }
+      misses_ = 0;
+      const Match longest = matches_[count - 1];
+      if (longest.length >= kNiceLength) {
+        arriveByCopy(k + longest.length, base + copyCost(longest.length, longest.distance),
+                     longest.length, longest.distance);
+        for (std::size_t skipped = 1; skipped < longest.length; ++skipped) {
+          finder_.skip(start + k + skipped);
+        }
+        k += longest.length;
+        continue;
+      }
+      std::size_t covered = kMinCopy - 1;
+      for (std::size_t i = 0; i < count; ++i) {
+        arriveByCopies(k, base, covered + 1, matches_[i]);
+        covered = matches_[i].length;
+      }
+      arriveByLiteral(k++);
+    }
+    emit(start, span, writer);
+  }
+
+ private:
+  // The cheapest way found to a position: by a copy (its length and distance)
+  // or by literals (how many, back to where they began).
+  struct Arrival {
+    std::uint32_t cost;
+    std::uint32_t length;
+    std::uint32_t distance;
+  };
+  struct Copy {
+    std::size_t at;
+    std::size_t length;
+    std::size_t distance;
+  };
+
+  void arriveByCopy(std::size_t k, std::uint32_t cost, std::size_t length, std::size_t distance) {
+    if (cost < byCopy_[k].cost) {
+      byCopy_[k] = {cost, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+    }
+  }
+
+  // Arrivals by copying from lengths on to the whole match from k, each in
+  // the smallest form that holds it.
+  void arriveByCopies(std::size_t k, std::uint32_t base, std::size_t from, Match match) {
+    std::size_t length = from;
+    const auto arriveUpTo = [&](std::size_t last, std::uint32_t cost) {
+      for (; length <= last; ++length)
+        arriveByCopy(k + length, base + cost, length, match.distance);
+    };
+    if (match.distance <= 1024) arriveUpTo(std::min<std::size_t>(10, match.length), 2);
+    length = std::max<std::size_t>(length, 4);
+    if (match.distance <= 16384) arriveUpTo(std::min<std::size_t>(67, match.length), 3);
+    length = std::max<std::size_t>(length, 5);
+    arriveUpTo(match.length, 4);
+  }
+
+  // One more literal after k: either the literals that reached k go on, or
+  // new ones begin behind the copy that reached k.
+  void arriveByLiteral(std::size_t k) {
+    Arrival best{kUnreached, 0, 0};
+    if (byLiterals_[k].cost < kUnreached) {
+      const std::size_t begin = k - byLiterals_[k].length;
+      best = {byCopy_[begin].cost + literalCost(k + 1 - begin),
+              static_cast<std::uint32_t>(k + 1 - begin), 0};
+    }
+    if (byCopy_[k].cost < kUnreached && byCopy_[k].cost + literalCost(1) <= best.cost) {
+      best = {byCopy_[k].cost + literalCost(1), 1, 0};
+    }
+    byLiterals_[k + 1] = best;
+  }
+
+  // Walks back from the block's end along the cheapest arrivals and writes
+  // the copies met, front to back.
+  void emit(std::size_t start, std::size_t span, CommandWriter& writer) {
+    copies_.clear();
+    std::size_t k = span;
+    bool mustBeCopy = false;
+    while (k > 0) {
+      if (mustBeCopy || byCopy_[k].cost <= byLiterals_[k].cost) {
+        const Arrival arrival = byCopy_[k];
+        k -= arrival.length;
+        copies_.push_back({k, arrival.length, arrival.distance});
+        mustBeCopy = false;
+      } else {
+        k -= byLiterals_[k].length;
+        mustBeCopy = true;
+      }
+    }
+    for (auto copy = copies_.rbegin(); copy != copies_.rend(); ++copy) {
+      writer.copy(start + copy->at, copy->length, copy->distance);
+    }
+  }
+
+  MatchFinder finder_;
+  std::size_t misses_ = 0;  // positions looked at in a row without a match
+  std::size_t idle_ = 0;    // positions to pass before looking again
+  std::vector<Arrival> byCopy_;
+  std::vector<Arrival> byLiterals_;
+  std::vector<Match> matches_;
+  std::vector<Copy> copies_;
+};
+
+void writeHeader(common::ByteWriter& out, std::size_t length) {
+  out.u8(0x10);
+  out.u8(0xFB);
+  out.u24be(static_cast<std::uint32_t>(length));
+}
+
+// The bound of every stream encodeRefPack writes: literal runs alone.
+std::size_t literalStreamSize(std::size_t length) {
+  return kHeaderSize + literalCost(length) + 1;
+}
+
+ByteVector literalStream(ByteSpan data) {
+  common::ByteWriter out(literalStreamSize(data.size()));
+  writeHeader(out, data.size());
+  CommandWriter writer(data, out);
+  writer.stop();
+  return out.take();
+}
+
+}  // namespace
+
+common::Result<ByteVector> encodeRefPack(ByteSpan data) {
+  if (data.size() > kMaxLength) {
+    return common::fail("RefPack output exceeds its 24-bit length capacity");
+  }
+  common::ByteWriter out(data.size() / 2 + kHeaderSize + 1);
+  writeHeader(out, data.size());
+  CommandWriter writer(data, out);
+  Parser parser(data);
+  for (std::size_t start = 0; start < data.size(); start += kBlock) {
+    parser.parse(start, std::min(start + kBlock, data.size()), writer);
+  }
+  writer.stop();
+  // Where nothing repeats, literals split at block ends and after each fresh
+  // start of the parse can take a command byte more than literals alone.
+  if (out.size() > literalStreamSize(data.size())) return literalStream(data);
+  return out.take();
+}
+
+std::size_t refPackBound(std::size_t length) {
+  return literalStreamSize(length);
+}
+
+}  // namespace resources

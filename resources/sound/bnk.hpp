@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+#include "resources/project/project.hpp"
+
+// "PT" property headers of BNK sound banks: a sequence of keyed items that
+// state each sample stream's format and where its data lies.
+namespace resources {
+
+// One property value, unsigned big-endian in the header.
+struct ptValue {
+  std::int64_t value = 0;
+  // Byte offset of the value in the file; -1 for a default.
+  std::int64_t position = -1;
+  // The value's length byte, 0 to 4; 0 for a default.
+  std::int64_t width = 0;
+  bool operator==(const ptValue&) const = default;
+};
+
+// The audio properties that a stream's header sets, by key.
+struct audioStream {
+  std::string name;
+  std::map<std::uint8_t, ptValue> fields;
+  bool operator==(const audioStream&) const = default;
+};
+
+// Audio property keys.
+inline constexpr std::uint8_t kPTChannels = 0x82;
+inline constexpr std::uint8_t kPTCodec = 0x83;
+inline constexpr std::uint8_t kPTSampleRate = 0x84;
+inline constexpr std::uint8_t kPTSampleCount = 0x85;
+inline constexpr std::uint8_t kPTLoopStart = 0x86;
+inline constexpr std::uint8_t kPTLoopLength = 0x87;
+inline constexpr std::uint8_t kPTDataOffset = 0x88;
+inline constexpr std::uint8_t kPTBytesPerSample = 0x92;
+
+// A property's value, or the default of a stream whose header does not set it.
+ptValue streamProperty(const audioStream& stream, std::uint8_t key);
+
+// The streams of a PT header and the position behind its end key.
+struct ptHeader {
+  std::vector<audioStream> streams;
+  std::int64_t end = 0;
+};
+
+// The PT header at start, which must end before end; its first stream is
+// named name, each alternate stream "%s_alt%d" after it.
+common::Result<ptHeader> parsePTHeader(common::ByteSpan data, std::int64_t start, std::int64_t end,
+                                       std::string_view name);
+
+// The streams of the PT header at start, which must end before end: the first
+// named name, each alternate stream "%s_alt%d" after it.
+common::Result<std::vector<audioStream>> parsePT(common::ByteSpan data, std::int64_t start,
+                                                 std::int64_t end, std::string_view name);
+
+// Where a packed bank's pool moved: the bytes inserted at from.
+struct poolMove {
+  std::int64_t from = 0;
+  std::int64_t by = 0;
+};
+
+// A bank whose last PT header ran into its pool, packed from its sections:
+// when a sample changed size, or the first sample no longer holds the header's
+// bytes, those bytes (kept with the first sample) go back in front of the
+// pool, which then starts behind them on a 4-byte boundary, and the pool offset
+// says so. Every offset at or behind from moves by the bytes inserted; nothing
+// moves for any other bank or when the layout can stay.
+common::Result<poolMove> clearBankPool(common::ByteVector& out, std::span<const section> sections,
+                                       bool resized);
+
+}  // namespace resources

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/bytes.hpp"
+#include "common/error.hpp"
+#include "resources/project/project.hpp"
+
+// The images of an "SHPI" texture container as TGA files. A section of
+// encoding "fsh-image" holds one image block: its 16-byte header (format code,
+// footer offset, width, height) in Header, the pixels, and whatever follows
+// them in the block (mip data, a footer such as a local palette) in Footer.
+namespace resources {
+
+// The header of every image block: format code, footer offset, width, height.
+inline constexpr std::size_t kBlockHeaderSize = 16;
+
+// The directory name of a container's shared palette: a palette block of its
+// own, used by every 8-bit image that has no local palette.
+inline constexpr std::string_view kSharedPaletteName = "!pal";
+
+// The palette of an 8-bit image: a local one in its section's Footer, or the
+// container's shared palette, whose block the section's Header carries behind
+// the 16-byte image header.
+struct fshPaletteEntries {
+  // count × entrySize bytes.
+  common::ByteSpan entries;
+  // Where the first entry lies within the section's Footer (local palettes).
+  std::size_t start = 0;
+  // 3 (B, G, R), 4 (B, G, R, A) or 2 (1-5-5-5).
+  std::size_t entrySize = 0;
+  // The shared palette, which the image's block does not hold.
+  bool shared = false;
+
+  std::size_t count() const { return entries.size() / entrySize; }
+};
+
+// The palette of an 8-bit image section; the entries borrow s.Header or s.Footer.
+common::Result<fshPaletteEntries> fshPalette(const section& s);
+// A palette block: its 16-byte header (code, three bytes, entry count, ten
+// bytes) and the entries; the entries borrow block.
+common::Result<fshPaletteEntries> fshPaletteBlock(common::ByteSpan block);
+// Bytes per entry of a palette code; 0 for a code that is not a palette.
+std::size_t fshPaletteEntrySize(std::uint8_t code);
+
+// A shared palette block as a section of encoding "fsh-palette": Header holds
+// the block's header and its entries as extracted, Footer the bytes behind
+// them. Its file is a one-row colour-mapped TGA whose pixels are the entries
+// in order and whose colour map is the palette.
+common::Result<common::ByteVector> exportFSHPalette(common::ByteSpan data);
+common::Status appendFSHPalette(common::ByteVector& out, common::ByteSpan data, const section& s);
+
+// The palette files that a project's shared-palette images ask for: when
+// images or the palette file come back with a palette other than the one
+// extracted, and all of them with the same one, the palette file that holds
+// it, by file name; two that differ are refused. Files that are missing or
+// do not decode are left to the section imports to report.
+common::Result<files> sharedFSHPaletteFiles(const project& manifest, const fileViews& projectFiles);
+
+// The TGA file for one image block (data is the whole block): 8-bit
+// colour-mapped for an indexed image, 32-bit true colour for every other format.
+common::Result<common::ByteVector> exportFSHImage(common::ByteSpan data, const section& s);
+// The same file as pieces, the pixels of an indexed or 32-bit image a part of
+// data itself.
+common::Result<filePieces> exportFSHImagePieces(const common::SharedBytes& data, const section& s);
+// The block bytes for a TGA file, in the format of the section's header.
+common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s);
+// The same appended to out; on failure out may hold part of the block.
+common::Status appendFSHImage(common::ByteVector& out, common::ByteSpan data, const section& s);
+
+}  // namespace resources
