@@ -76,11 +76,6 @@ inline void writeBigEndian32(std::uint8_t* out, std::uint32_t value) {
   out[3] = static_cast<std::uint8_t>(value);
 }
 
-// Still used by tga.cpp; every other read goes through common::ByteReader.
-inline std::uint16_t readLittleEndian16(ByteSpan bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
 inline void writeLittleEndian16(std::uint8_t* out, std::uint16_t value) {
   out[0] = static_cast<std::uint8_t>(value);
   out[1] = static_cast<std::uint8_t>(value >> 8);

@@ -13,8 +13,8 @@
 #include "resources/models/fce.hpp"
 #include "resources/models/fce_metadata.hpp"
 #include "resources/models/fce_obj.hpp"
-#include "resources/project/project.hpp"
 #include "resources/models/triangles.hpp"
+#include "resources/project/project.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
-#include "resources/textures/fsh.hpp"
 #include "resources/project/project.hpp"
+#include "resources/textures/fsh.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input = fuzz::bytes(data, size);

@@ -5,14 +5,14 @@
 #include <map>
 #include <set>
 
-#include "cmd/trakker/viv_directory.hpp"
 #include "common/utf8.hpp"
 #include "fuzz/fuzz_target.hpp"
+#include "viv/folder_form.hpp"
 #include "viv/viv.hpp"
 
 namespace {
 
-bool sameManifest(const trakker::vivManifest& a, const trakker::vivManifest& b) {
+bool sameManifest(const viv::vivManifest& a, const viv::vivManifest& b) {
   const auto sameEntry = [](const auto& x, const auto& y) {
     return x.name() == y.name() && x.File == y.File && x.Offset == y.Offset && x.Size == y.Size;
   };
@@ -30,11 +30,11 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto archive = viv::Read(input);
   if (!archive) return;
 
-  trakker::vivManifest manifest = trakker::newVivManifest(input, *archive);
+  viv::vivManifest manifest = viv::newVivManifest(input, *archive);
   std::map<std::string, int> used = {{".trakker.json", 1}};
   std::set<std::string> files;
   for (std::size_t i = 0; i < archive->Entries.size(); ++i) {
-    const std::string file = trakker::uniqueName(used, trakker::safeName(archive->Entries[i].Name));
+    const std::string file = viv::uniqueName(used, viv::safeName(archive->Entries[i].Name));
     fuzz::require(!file.empty() && file != "." && file != ".." &&
                       file.find('/') == std::string::npos && file.find('\\') == std::string::npos,
                   "an entry's file is a plain name inside the folder");
@@ -44,12 +44,12 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
     manifest.Entries[i].File = file;
   }
 
-  const std::string json = trakker::vivManifestJSON(manifest);
-  const auto read = trakker::parseVivManifest(common::asBytes(json));
+  const std::string json = viv::vivManifestJSON(manifest);
+  const auto read = viv::parseVivManifest(common::asBytes(json));
   fuzz::require(read.has_value(), "the manifest reads back");
   fuzz::require(sameManifest(manifest, *read), "the manifest keeps every name, file and gap");
 
-  const auto layout = trakker::restoreVivLayout(*read, *archive);
+  const auto layout = viv::restoreVivLayout(*read, *archive);
   fuzz::require(layout.has_value(), "an unchanged archive keeps its layout");
   fuzz::require(layout->size() == size && layout->holds(0, input),
                 "the restored archive is the input byte for byte");

@@ -4,8 +4,8 @@
 // those entries or gives up.
 #include <algorithm>
 
-#include "cmd/trakker/viv_directory.hpp"
 #include "fuzz/fuzz_target.hpp"
+#include "viv/folder_form.hpp"
 #include "viv/viv.hpp"
 
 namespace {
@@ -16,21 +16,20 @@ constexpr std::int64_t kMaxEntrySize = 1 << 16;
 }  // namespace
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
-  const auto manifest = trakker::parseVivManifest(fuzz::bytes(data, size));
+  const auto manifest = viv::parseVivManifest(fuzz::bytes(data, size));
   if (!manifest) return;
-  const auto again =
-      trakker::parseVivManifest(common::asBytes(trakker::vivManifestJSON(*manifest)));
+  const auto again = viv::parseVivManifest(common::asBytes(viv::vivManifestJSON(*manifest)));
   fuzz::require(again.has_value() && again->Entries.size() == manifest->Entries.size() &&
                     again->Gaps.size() == manifest->Gaps.size(),
                 "a manifest read is written and read again");
 
   viv::File archive;
-  for (const trakker::vivManifestEntry& entry : manifest->Entries) {
+  for (const viv::vivManifestEntry& entry : manifest->Entries) {
     const auto length = std::clamp<std::int64_t>(entry.Size, 0, kMaxEntrySize);
     archive.Entries.push_back({entry.name(), common::SharedBytes::own(common::ByteVector(
                                                  static_cast<std::size_t>(length), 0x5a))});
   }
-  const auto layout = trakker::restoreVivLayout(*manifest, archive);
+  const auto layout = viv::restoreVivLayout(*manifest, archive);
   if (!layout) return;
   const common::ByteVector bytes = layout->join();
   const auto restored = viv::Read(bytes);

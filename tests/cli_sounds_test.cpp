@@ -152,63 +152,6 @@ TEST(SoundCommands, BnkOfManySamplesExtractsAndPacksBack) {
   EXPECT_TRUE(readText(dir.path() / "again.bnk") == bank);
 }
 
-// A bank of the shape community tools write (see insertedHeaderBank), with
-// mono 16-bit 22050 Hz streams whose stated data chains from the pool offset.
-struct StatedSample {
-  std::string name;
-  std::uint32_t offset;
-  std::uint32_t count;
-};
-struct CommunityBank {
-  std::string bytes;
-  std::uint32_t pool = 0;
-  std::uint32_t lastHeader = 0;
-  std::vector<StatedSample> samples;
-
-  // The bytes the game reads for a sample: its stated offset and length.
-  std::string stated(const StatedSample& sample) const {
-    return bytes.substr(sample.offset, 2 * std::size_t{sample.count});
-  }
-};
-
-struct UsedSlot {
-  std::uint32_t slot;
-  std::size_t headerSize;
-  std::uint32_t count;
-};
-
-CommunityBank communityBank(std::uint32_t slots, const std::vector<UsedSlot>& used,
-                            std::uint32_t pool) {
-  CommunityBank bank{.bytes = {}, .pool = pool, .lastHeader = pool - 4, .samples = {}};
-  std::vector<std::string> headers(slots);
-  std::uint32_t offset = pool;
-  for (const UsedSlot& u : used) {
-    headers[u.slot] = ptHeaderOfSize(ptMono(offset, u.count), u.headerSize);
-    bank.samples.push_back({fmt::format("sample_{:03d}", u.slot), offset, u.count});
-    offset += 2 * u.count;
-  }
-  bank.bytes = insertedHeaderBank(headers, pool, filler(offset - pool, 77));
-  return bank;
-}
-
-// ocareng.bnk: 4 slots, 0 and 3 used, the last PT header at 0x5C to 0x93.
-CommunityBank smallCommunityBank() {
-  return communityBank(4, {{0, 56, 29568}, {3, 56, 29569}}, 0x60);
-}
-
-// careng.bnk: 84 slots, 18 used; PT headers at 0x164, 0x18C, 0x1C4, ... and
-// the last (slot 83) at 0x56C; 10,747 samples at 0x570 up to 41,157 samples
-// ending at 0xEE9BE.
-CommunityBank realCommunityBank() {
-  std::vector<UsedSlot> used = {{2, 40, 10747}};
-  for (std::uint32_t k = 1; k <= 16; ++k) {
-    const std::size_t size = k == 1 ? 56 : (k <= 7 ? 63 : 62);
-    used.push_back({2 + 4 * k, size, k == 16 ? 27261u : 27254u});
-  }
-  used.push_back({83, 56, 41157});
-  return communityBank(84, used, 0x570);
-}
-
 TEST(SoundCommands, CommunityBanksHaveTheShapeOfTheRealOnes) {
   const CommunityBank real = realCommunityBank();
   EXPECT_EQ(real.bytes.size(), 977398u);

@@ -58,57 +58,6 @@ std::string refPackLiterals(const std::string& data) {
   return stream + data.substr(at);
 }
 
-// The 256 B, G, R entries of a shared palette.
-std::string sharedEntries(unsigned seed = 9) {
-  return filler(256 * 3, seed);
-}
-
-// The same entries as a TGA colour map: B, G, R, A = 255.
-std::string tgaColours(const std::string& entries) {
-  std::string colours;
-  for (std::size_t i = 0; i < entries.size(); i += 3) colours += entries.substr(i, 3) + "\xff";
-  return colours;
-}
-
-// A container of indexed images without palettes of their own, which share the
-// palette of the entry "!pal": images named "i000", "i001", ... of width ×
-// height, with the short attachment behind the pixels when attached, and the
-// palette first or last in the directory and the data.
-struct SharedShape {
-  std::string name;
-  std::size_t images;
-  std::uint32_t width;
-  std::uint32_t height;
-  bool attached;
-  bool paletteFirst;
-  std::uint8_t paletteCode;
-};
-
-std::string imageIndices(const SharedShape& shape, std::size_t image) {
-  return filler(std::size_t{shape.width} * shape.height, static_cast<unsigned>(image + 2));
-}
-
-std::string sharedPaletteContainer(const SharedShape& shape,
-                                   const std::string& entries = sharedEntries()) {
-  std::vector<FshEntry> directory;
-  std::vector<std::string> blocks;
-  const auto addPalette = [&] {
-    directory.push_back({"!pal", blocks.size()});
-    blocks.push_back(fshSharedPalette(shape.paletteCode, entries));
-  };
-  if (shape.paletteFirst) addPalette();
-  for (std::size_t i = 0; i < shape.images; ++i) {
-    const std::uint32_t pixels = shape.width * shape.height;
-    directory.push_back({fmt::format("i{:03d}", i), blocks.size()});
-    blocks.push_back(shape.attached
-                         ? fshBlock(0x7B, 16 + pixels, shape.width, shape.height,
-                                    imageIndices(shape, i), fshAttachment())
-                         : fshBlock(0x7B, 0, shape.width, shape.height, imageIndices(shape, i)));
-  }
-  if (!shape.paletteFirst) addPalette();
-  return shpi(directory, blocks);
-}
-
 std::string imageFile(std::size_t image, const SharedShape& shape) {
   return fmt::format("{:03d}_i{:03d}.tga", image + (shape.paletteFirst ? 1 : 0), image);
 }

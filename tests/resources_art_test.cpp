@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/textures/art.hpp"
 #include "resources/project/project.hpp"
+#include "resources/textures/art.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/texture_fixtures.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/sound/bnk.hpp"
 #include "resources/project/project.hpp"
+#include "resources/sound/bnk.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/sound_fixtures.hpp"
 

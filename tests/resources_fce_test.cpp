@@ -12,8 +12,8 @@
 #include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
 #include "resources/models/fce.hpp"
-#include "resources/project/project.hpp"
 #include "resources/models/triangles.hpp"
+#include "resources/project/project.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/project_helpers.hpp"
 

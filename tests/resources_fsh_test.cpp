@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
-#include "resources/textures/fsh.hpp"
-#include "resources/textures/fsh_pixels.hpp"
 #include "resources/project/project.hpp"
 #include "resources/project/refpack.hpp"
+#include "resources/textures/fsh.hpp"
+#include "resources/textures/fsh_pixels.hpp"
 #include "resources/textures/tga.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/texture_fixtures.hpp"
@@ -108,7 +109,7 @@ TEST(FshPixels, EverySixteenBitValueComesBack) {
     EXPECT_EQ(back, values);
     ByteVector one(2);
     resources::encodePackedPixel(one.data(), &bulk[4 * 0xBEEF], 2, kind);
-    EXPECT_EQ(common::readLittleEndian16(one, 0), 0xBEEF);
+    EXPECT_EQ(common::ByteReader(one).u16le(), 0xBEEF);
   }
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "resources/project/project.hpp"
 #include "resources/models/triangles.hpp"
+#include "resources/project/project.hpp"
 #include "tests/support/project_helpers.hpp"
 #include "tests/support/test_support.hpp"
 

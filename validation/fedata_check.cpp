@@ -42,7 +42,8 @@ bool isFedata(std::string_view name) {
 // as empty: the game needs every text inside the record.
 common::Status checkFedata(common::ByteSpan data) {
   if (auto parsed = fedata::Parse(data); !parsed) return std::unexpected(parsed.error());
-  const std::uint16_t count = common::ByteReader(data).from(fedata::kTextCountOffset).u16le().value_or(0);
+  const std::uint16_t count =
+      common::ByteReader(data).from(fedata::kTextCountOffset).u16le().value_or(0);
   if (count != fedata::kTextCount) {
     return common::failf("ZELK fedata needs {} strings; got {}", fedata::kTextCount, count);
   }

@@ -10,9 +10,9 @@
 #include "cmd/trakker/resource_commands.hpp"
 #include "cmd/trakker/validation.hpp"
 #include "cmd/trakker/viv_directory.hpp"
-#include "resources/project/formats.hpp"
 #include "common/quote.hpp"
 #include "common/strings.hpp"
+#include "resources/project/formats.hpp"
 
 namespace trakker {
 

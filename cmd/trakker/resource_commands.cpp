@@ -104,9 +104,8 @@ common::Result<convertedResource> convertResource(const std::string& format,
   const auto project = std::make_shared<resources::extractedFiles>(std::move(*extracted));
   convertedResource converted;
   for (const auto& [name, file] : *project) {
-    converted.files.emplace_back(name, [project, &file](const common::PieceWriter& write) {
-      return file.writeTo(write);
-    });
+    converted.files.emplace_back(
+        name, [project, &file](const common::PieceWriter& write) { return file.writeTo(write); });
   }
   return converted;
 }

@@ -25,29 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Names that Windows gives to devices in every folder, with or without an
-// extension.
-bool windowsDeviceName(std::string_view file) {
-  const std::string stem = common::asciiLower(file.substr(0, file.find('.')));
-  static constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-  if (std::ranges::find(kDevices, stem) != std::end(kDevices)) return true;
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
-         stem[3] >= '1' && stem[3] <= '9';
-}
-
-// A plain name of a file right inside the folder.
-bool plainLocalName(std::string_view file) {
-  if (file.empty() || file == "." || file == ".." || file.find_first_of("/\\") != file.npos) {
-    return false;
-  }
-#ifdef _WIN32
-  if (file.find(':') != file.npos || windowsDeviceName(file)) return false;
-#else
-  (void)windowsDeviceName;
-#endif
-  return true;
-}
-
 std::string absoluteClean(const std::string& path, std::error_code& error) {
   fs::path absolute = fs::absolute(common::toPath(path), error).lexically_normal();
   if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
@@ -101,7 +78,7 @@ class Walk {
     const fs::file_status status = entry.symlink_status(error);
     if (error) return std::unexpected(common::fileSystemError("lstat", path, error));
     if (fs::is_directory(status)) return folderEntry(entry.path(), path, relative);
-    if (relative == kVivManifestName || samePath(path, output_)) return {};
+    if (relative == viv::kVivManifestName || samePath(path, output_)) return {};
     if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
     auto bytes = common::readFile(path);
     if (!bytes) return std::unexpected(bytes.error());
@@ -131,45 +108,10 @@ class Walk {
   std::vector<Collected> found_;
 };
 
-// The bytes of the layout from offset on equal range's first bytes, so far as
-// the layout reaches; what lies beyond the layout's end is appended.
-bool placeRange(viv::Layout& layout, std::uint64_t offset, const common::SharedBytes& range) {
-  if (offset > layout.size()) return false;
-  const auto overlap =
-      static_cast<std::size_t>(std::min<std::uint64_t>(range.size(), layout.size() - offset));
-  if (!layout.holds(offset, range.span().first(overlap))) return false;
-  layout.append(*range.slice(overlap, range.size() - overlap));
-  return true;
-}
-
-// Whether the layout's own directory describes the archive's entries. The
-// directory is read from the first piece when it lies there, from a copy of
-// the whole layout otherwise.
-bool describes(const viv::Layout& layout, const viv::File& archive) {
-  const auto spans = layout.spans();
-  const common::ByteSpan head = spans.empty() ? common::ByteSpan() : spans.front();
-  auto directory = viv::ReadDirectory(head, layout.size());
-  common::ByteVector whole;
-  if (!directory) {
-    whole = layout.join();
-    directory = viv::ReadDirectory(whole, whole.size());
-  }
-  if (!directory || directory->size() != archive.Entries.size()) return false;
-  for (std::size_t i = 0; i < directory->size(); ++i) {
-    const viv::DirectoryEntry& stored = (*directory)[i];
-    const viv::Entry& entry = archive.Entries[i];
-    if (stored.Name != entry.Name || static_cast<std::size_t>(stored.Length) != entry.Data.size() ||
-        !layout.holds(static_cast<std::uint64_t>(stored.Offset), entry.Data.span())) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
-common::Result<std::optional<vivManifest>> readVivManifest(const std::string& directory) {
-  const std::string path = joinPath(directory, kVivManifestName);
+common::Result<std::optional<viv::vivManifest>> readVivManifest(const std::string& directory) {
+  const std::string path = joinPath(directory, viv::kVivManifestName);
   std::error_code error;
   const fs::file_status status = fs::symlink_status(common::toPath(path), error);
   if (status.type() == fs::file_type::not_found) return std::nullopt;
@@ -177,26 +119,17 @@ common::Result<std::optional<vivManifest>> readVivManifest(const std::string& di
   if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
   auto text = common::readFile(path);
   if (!text) return std::unexpected(text.error());
-  auto manifest = parseVivManifest(*text);
+  auto manifest = viv::parseVivManifest(*text);
   if (!manifest) return std::unexpected(common::wrap(path, manifest.error()));
-  if (manifest->Version != 1) {
-    return common::failf("{}: unsupported manifest version {}", path, manifest->Version);
-  }
-  std::vector<std::string> files;
-  for (const vivManifestEntry& entry : manifest->Entries) {
-    const std::string lower = common::toLower(entry.File);
-    if (!plainLocalName(entry.File) || lower == kVivManifestName ||
-        std::ranges::find(files, lower) != files.end()) {
-      return common::failf("{}: invalid or duplicate entry file {}", path,
-                           common::quote(entry.File));
-    }
-    files.push_back(lower);
+  if (auto checked = viv::checkVivManifest(*manifest); !checked) {
+    return std::unexpected(common::wrap(path, checked.error()));
   }
   return manifest;
 }
 
 common::Result<viv::File> collectVivEntries(const std::string& directory, const std::string& output,
-                                            const std::optional<vivManifest>& manifest, bool sub) {
+                                            const std::optional<viv::vivManifest>& manifest,
+                                            bool sub) {
   Walk walk(output, sub);
   if (auto walked = walk.folder(common::toPath(directory), ""); !walked) {
     return std::unexpected(walked.error());
@@ -205,7 +138,7 @@ common::Result<viv::File> collectVivEntries(const std::string& directory, const 
   std::vector<bool> taken(found.size(), false);
   viv::File archive;
   if (manifest) {
-    for (const vivManifestEntry& entry : manifest->Entries) {
+    for (const viv::vivManifestEntry& entry : manifest->Entries) {
       if (samePath(joinPath(directory, entry.File), output)) {
         return common::failf("output archive would overwrite entry file {}",
                              common::quote(entry.File));
@@ -225,39 +158,6 @@ common::Result<viv::File> collectVivEntries(const std::string& directory, const 
     archive.Entries.push_back({std::move(name), found[i].bytes});
   }
   return archive;
-}
-
-std::optional<viv::Layout> restoreVivLayout(const std::optional<vivManifest>& manifest,
-                                            const viv::File& archive) {
-  if (!manifest || manifest->Entries.size() != archive.Entries.size()) return std::nullopt;
-  struct Range {
-    std::int64_t offset;
-    common::SharedBytes bytes;
-  };
-  std::vector<Range> ranges;
-  for (const vivGap& gap : manifest->Gaps) {
-    ranges.push_back({gap.Offset, gap.Data});
-  }
-  for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
-    const vivManifestEntry& recorded = manifest->Entries[i];
-    const viv::Entry& entry = archive.Entries[i];
-    if (entry.Name != recorded.name() || recorded.Size < 0 ||
-        static_cast<std::uint64_t>(recorded.Size) != entry.Data.size() || recorded.Offset < 0) {
-      return std::nullopt;
-    }
-    ranges.push_back({recorded.Offset, entry.Data});
-  }
-  std::ranges::stable_sort(ranges, {}, &Range::offset);
-
-  viv::Layout layout;
-  for (const Range& range : ranges) {
-    if (range.offset < 0 ||
-        !placeRange(layout, static_cast<std::uint64_t>(range.offset), range.bytes)) {
-      return std::nullopt;
-    }
-  }
-  if (!describes(layout, archive)) return std::nullopt;
-  return layout;
 }
 
 common::Status vivPack(const Words& args) {
@@ -280,8 +180,8 @@ common::Status vivPack(const Words& args) {
   const std::string output =
       absoluteClean(outputFlag.empty() ? directory + ".viv" : outputFlag, error);
   if (error) return std::unexpected(common::fileSystemError("abs", outputFlag, error));
-  if (output == joinPath(directory, kVivManifestName)) {
-    return common::failf("output archive would overwrite {}", kVivManifestName);
+  if (output == joinPath(directory, viv::kVivManifestName)) {
+    return common::failf("output archive would overwrite {}", viv::kVivManifestName);
   }
 
   const auto manifest = readVivManifest(directory);
@@ -290,7 +190,7 @@ common::Status vivPack(const Words& args) {
   if (!archive) return std::unexpected(archive.error());
   if (auto valid = validation.check(*archive); !valid) return valid;
 
-  auto layout = restoreVivLayout(*manifest, *archive);
+  auto layout = viv::restoreVivLayout(*manifest, *archive);
   if (!layout) {
     auto canonical = archive->Canonical();
     if (!canonical) return std::unexpected(canonical.error());

@@ -7,8 +7,8 @@
 
 #include "common/byte_reader.hpp"
 #include "resources/models/fce.hpp"
-#include "resources/project/project.hpp"
 #include "resources/models/triangles.hpp"
+#include "resources/project/project.hpp"
 
 namespace resources {
 

@@ -8,9 +8,9 @@
 
 #include "common/strings.hpp"
 #include "common/utf8.hpp"
+#include "resources/models/triangles.hpp"
 #include "resources/project/section_encodings.hpp"
 #include "resources/project/section_json.hpp"
-#include "resources/models/triangles.hpp"
 
 namespace resources {
 

@@ -7,8 +7,8 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
-#include "resources/sound/bnk.hpp"
 #include "resources/project/project.hpp"
+#include "resources/sound/bnk.hpp"
 
 // The resource formats: what each one needs of the project machinery, in one
 // table that Supported, Extract, Pack and Validate read. Each format's own

@@ -9,10 +9,10 @@
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "resources/project/formats.hpp"
-#include "resources/textures/fsh.hpp"
 #include "resources/project/project.hpp"
 #include "resources/project/refpack.hpp"
 #include "resources/project/section_encodings.hpp"
+#include "resources/textures/fsh.hpp"
 
 namespace resources {
 

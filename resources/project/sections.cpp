@@ -5,11 +5,11 @@
 
 #include "common/byte_reader.hpp"
 #include "common/quote.hpp"
-#include "resources/textures/art.hpp"
-#include "resources/textures/fsh.hpp"
 #include "resources/project/project.hpp"
 #include "resources/project/section_encodings.hpp"
 #include "resources/sound/wav.hpp"
+#include "resources/textures/art.hpp"
+#include "resources/textures/fsh.hpp"
 
 namespace resources {
 

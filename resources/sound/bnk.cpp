@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/byte_reader.hpp"
-#include "resources/sound/bnk.hpp"
 #include "resources/project/project.hpp"
+#include "resources/sound/bnk.hpp"
 
 namespace resources {
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tests/support/test_support.hpp"
 
 namespace testing_support {
@@ -193,6 +195,57 @@ inline std::string pngFile(std::uint32_t width, std::uint32_t height, std::uint8
   header += std::string(3, '\0');
   return std::string("\x89PNG\r\n\x1a\n") + pngChunk("IHDR", header) + std::string(chunks) +
          pngChunk("IDAT", storedZlib(raw)) + pngChunk("IEND", "");
+}
+
+// The 256 B, G, R entries of a shared palette.
+inline std::string sharedEntries(unsigned seed = 9) {
+  return filler(256 * 3, seed);
+}
+
+// The same entries as a TGA colour map: B, G, R, A = 255.
+inline std::string tgaColours(const std::string& entries) {
+  std::string colours;
+  for (std::size_t i = 0; i < entries.size(); i += 3) colours += entries.substr(i, 3) + "\xff";
+  return colours;
+}
+
+// A container of indexed images without palettes of their own, which share the
+// palette of the entry "!pal": images named "i000", "i001", ... of width ×
+// height, with the short attachment behind the pixels when attached, and the
+// palette first or last in the directory and the data.
+struct SharedShape {
+  std::string name;
+  std::size_t images;
+  std::uint32_t width;
+  std::uint32_t height;
+  bool attached;
+  bool paletteFirst;
+  std::uint8_t paletteCode;
+};
+
+inline std::string imageIndices(const SharedShape& shape, std::size_t image) {
+  return filler(std::size_t{shape.width} * shape.height, static_cast<unsigned>(image + 2));
+}
+
+inline std::string sharedPaletteContainer(const SharedShape& shape,
+                                   const std::string& entries = sharedEntries()) {
+  std::vector<FshEntry> directory;
+  std::vector<std::string> blocks;
+  const auto addPalette = [&] {
+    directory.push_back({"!pal", blocks.size()});
+    blocks.push_back(fshSharedPalette(shape.paletteCode, entries));
+  };
+  if (shape.paletteFirst) addPalette();
+  for (std::size_t i = 0; i < shape.images; ++i) {
+    const std::uint32_t pixels = shape.width * shape.height;
+    directory.push_back({fmt::format("i{:03d}", i), blocks.size()});
+    blocks.push_back(shape.attached
+                         ? fshBlock(0x7B, 16 + pixels, shape.width, shape.height,
+                                    imageIndices(shape, i), fshAttachment())
+                         : fshBlock(0x7B, 0, shape.width, shape.height, imageIndices(shape, i)));
+  }
+  if (!shape.paletteFirst) addPalette();
+  return shpi(directory, blocks);
 }
 
 }  // namespace testing_support

@@ -2,16 +2,40 @@
 // files that hold them, and every byte that belongs to no entry.
 #include <algorithm>
 
-#include "cmd/trakker/viv_directory.hpp"
 #include "common/json_members.hpp"
 #include "common/json_writer.hpp"
+#include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "viv/folder_form.hpp"
 
-namespace trakker {
+namespace viv {
 
 namespace json = common::json;
 
 namespace {
+
+// Names that Windows gives to devices in every folder, with or without an
+// extension.
+bool windowsDeviceName(std::string_view file) {
+  const std::string stem = common::asciiLower(file.substr(0, file.find('.')));
+  static constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  if (std::ranges::find(kDevices, stem) != std::end(kDevices)) return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+// A plain name of a file right inside the folder.
+bool plainLocalName(std::string_view file) {
+  if (file.empty() || file == "." || file == ".." || file.find_first_of("/\\") != file.npos) {
+    return false;
+  }
+#ifdef _WIN32
+  if (file.find(':') != file.npos || windowsDeviceName(file)) return false;
+#else
+  (void)windowsDeviceName;
+#endif
+  return true;
+}
 
 void addGap(vivManifest& manifest, common::ByteSpan data, std::uint64_t from, std::uint64_t to) {
   const common::ByteSpan bytes =
@@ -51,13 +75,13 @@ common::Result<vivGap> readGap(const json::Json& object) {
 
 }  // namespace
 
-vivManifest newVivManifest(common::ByteSpan data, const viv::File& archive) {
+vivManifest newVivManifest(common::ByteSpan data, const File& archive) {
   vivManifest manifest;
   manifest.Version = 1;
   // The offsets as stored: the archive keeps only where its data starts.
-  const auto directory = viv::ReadDirectory(data, data.size());
+  const auto directory = ReadDirectory(data, data.size());
   for (std::size_t i = 0; i < archive.Entries.size(); ++i) {
-    const viv::Entry& entry = archive.Entries[i];
+    const Entry& entry = archive.Entries[i];
     vivManifestEntry recorded;
     recorded.Name = entry.Name;
     if (!common::isValidUtf8(entry.Name)) recorded.RawName = entry.Name;
@@ -122,6 +146,22 @@ std::string vivManifestJSON(const vivManifest& manifest) {
   return writer.finish();
 }
 
+common::Status checkVivManifest(const vivManifest& manifest) {
+  if (manifest.Version != 1) {
+    return common::failf("unsupported manifest version {}", manifest.Version);
+  }
+  std::vector<std::string> files;
+  for (const vivManifestEntry& entry : manifest.Entries) {
+    const std::string lower = common::toLower(entry.File);
+    if (!plainLocalName(entry.File) || lower == kVivManifestName ||
+        std::ranges::find(files, lower) != files.end()) {
+      return common::failf("invalid or duplicate entry file {}", common::quote(entry.File));
+    }
+    files.push_back(lower);
+  }
+  return {};
+}
+
 common::Result<vivManifest> parseVivManifest(common::ByteSpan text) {
   auto document = json::parse(text);
   if (!document) return std::unexpected(document.error());
@@ -136,4 +176,4 @@ common::Result<vivManifest> parseVivManifest(common::ByteSpan text) {
   return manifest;
 }
 
-}  // namespace trakker
+}  // namespace viv
