@@ -100,11 +100,16 @@ struct Match {
 // newest few per hash, kept with those four bytes, so that one cache line
 // holds every candidate and only true matches touch the data; and the newest
 // position of each three-byte hash for the short copies of the two-byte form.
+// A bucket is a ring: recording overwrites its oldest way in place, as moving
+// every way stalls the look at the same bucket that follows in runs of one
+// value; and the bucket of the next position is fetched while this one is
+// looked at.
 class MatchFinder {
  public:
   explicit MatchFinder(ByteSpan data)
       : data_(data),
         buckets_(std::size_t{1} << kHashBits),
+        newest_(std::size_t{1} << kHashBits, 0),
         nearHead_(std::size_t{1} << kNearHashBits, kNowhere) {}
 
   // The matches at pos that end by end, longest last; each is the nearest of
@@ -125,6 +130,7 @@ class MatchFinder {
     };
 
     const std::uint32_t key = load32(here);
+    prefetchBucket(pos + 1);
     std::uint32_t& nearSlot = nearHead_[nearHash(key)];
     const std::size_t nearDistance = pos - nearSlot;
     if (nearSlot != kNowhere && nearDistance <= 1024 && best < limit) {
@@ -132,15 +138,21 @@ class MatchFinder {
     }
     nearSlot = static_cast<std::uint32_t>(pos);
 
-    Bucket& bucket = buckets_[hash(key)];
-    for (unsigned ways = bucket.waysHolding(key); ways != 0; ways &= ways - 1) {
+    const std::size_t slot = hash(key);
+    const Bucket& bucket = buckets_[slot];
+    const unsigned newest = newest_[slot];
+    // Rotated so that the newest way is the lowest bit.
+    const unsigned holding = bucket.waysHolding(key);
+    for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays; ways != 0;
+         ways &= ways - 1) {
       if (best >= limit || best >= kNiceLength) break;
-      const std::uint32_t candidate = bucket.position[std::countr_zero(ways)];
+      const std::uint32_t candidate =
+          bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
       const std::size_t distance = pos - candidate;
       if (candidate == kNowhere || distance > kWindow) break;
       consider(candidate, distance);
     }
-    record(bucket, pos, key);
+    record(slot, pos, key);
     return count;
   }
 
@@ -148,18 +160,19 @@ class MatchFinder {
   void skip(std::size_t pos) {
     if (pos + 4 > data_.size()) return;
     const std::uint32_t key = load32(data_.data() + pos);
+    prefetchBucket(pos + 1);
     nearHead_[nearHash(key)] = static_cast<std::uint32_t>(pos);
-    record(buckets_[hash(key)], pos, key);
+    record(hash(key), pos, key);
   }
 
  private:
   static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
-  static constexpr std::size_t kWays = 8;
+  static constexpr unsigned kWays = 8;
+  static constexpr unsigned kAllWays = (1u << kWays) - 1;
 
-  // The newest position first.
   struct alignas(64) Bucket {
     Bucket() { std::fill_n(position, kWays, kNowhere); }
-    // One bit per way whose four bytes are key, the newest lowest.
+    // One bit per way whose four bytes are key.
     unsigned waysHolding(std::uint32_t wanted) const {
 #if defined(__SSE2__)
       const __m128i wantedKeys = _mm_set1_epi32(static_cast<int>(wanted));
@@ -171,7 +184,7 @@ class MatchFinder {
       return equal(key) | equal(key + 4) << 4;
 #else
       unsigned ways = 0;
-      for (std::size_t way = 0; way < kWays; ++way) ways |= unsigned{key[way] == wanted} << way;
+      for (unsigned way = 0; way < kWays; ++way) ways |= unsigned{key[way] == wanted} << way;
       return ways;
 #endif
     }
@@ -179,14 +192,16 @@ class MatchFinder {
     std::uint32_t position[kWays];
   };
 
-  static void record(Bucket& bucket, std::size_t pos, std::uint32_t key) {
-    std::uint32_t kept[kWays - 1];
-    std::memcpy(kept, bucket.position, sizeof kept);
-    std::memcpy(bucket.position + 1, kept, sizeof kept);
-    std::memcpy(kept, bucket.key, sizeof kept);
-    std::memcpy(bucket.key + 1, kept, sizeof kept);
-    bucket.position[0] = static_cast<std::uint32_t>(pos);
-    bucket.key[0] = key;
+  // Writes pos over the oldest way of the bucket, which becomes the newest.
+  void record(std::size_t slot, std::size_t pos, std::uint32_t key) {
+    const unsigned way = (newest_[slot] + kWays - 1) % kWays;
+    newest_[slot] = static_cast<std::uint8_t>(way);
+    buckets_[slot].position[way] = static_cast<std::uint32_t>(pos);
+    buckets_[slot].key[way] = key;
+  }
+
+  void prefetchBucket(std::size_t pos) const {
+    if (pos + 4 <= data_.size()) __builtin_prefetch(&buckets_[hash(load32(data_.data() + pos))]);
   }
 
   static std::size_t hash(std::uint32_t key) {
@@ -198,6 +213,7 @@ class MatchFinder {
 
   ByteSpan data_;
   std::vector<Bucket> buckets_;
+  std::vector<std::uint8_t> newest_;  // the way of each bucket written last
   std::vector<std::uint32_t> nearHead_;
 };
 
