@@ -192,7 +192,10 @@ void WriteBatch::discardFrom(std::size_t count) {
 Status WriteBatch::commit() {
   std::vector<std::unique_ptr<Pending>> pending = std::exchange(pending_, {});
   for (const auto& entry : pending) {
-    const unsigned bits = fs::kindOf(entry->target, false) == fs::FileKind::regular
+    // A replaced file keeps its bits; a link being replaced lends those of
+    // the file it names.
+    const fs::FileKind kind = fs::kindOf(entry->target, false);
+    const unsigned bits = kind == fs::FileKind::regular || kind == fs::FileKind::link
                               ? fs::permissionBits(entry->target).value_or(0644)
                               : 0644;
     if (auto set = entry->file->setPermissions(bits); !set) return set;

@@ -17,48 +17,6 @@
 #include <windows.h>
 
 #include "common/windows_text.hpp"
-FileKind kindOf(const std::string& path, bool followLink) {
-  const DWORD flags =
-      FILE_FLAG_BACKUP_SEMANTICS | (followLink ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
-  const HANDLE file =
-      ::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::missing
-                                                                          : FileKind::other;
-  }
-  const DWORD type = ::GetFileType(file);
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
-  ::CloseHandle(file);
-  if (type == FILE_TYPE_CHAR) return FileKind::characterDevice;
-  if (type == FILE_TYPE_PIPE) return FileKind::fifo;
-  if (!known) return FileKind::other;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::link;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::directory;
-  return FileKind::regular;
-}
-
-int makeFolder(const std::string& path) {
-  if (::CreateDirectoryW(widen(path).c_str(), nullptr) != 0) return 0;
-  const DWORD error = ::GetLastError();
-  errno = error == ERROR_ALREADY_EXISTS ? EEXIST : errnoOf(error);
-  return -1;
-}
-
-int openDeviceForWriting(const std::string& path) {
-  return ::_wopen(widen(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-}
-
-int syncFileSystem(int) {
-  errno = ENOSYS;
-  return -1;
-}
-
-std::optional<std::uint64_t> deviceOf(int) {
-  return std::nullopt;
-}
 
 #else
 #include <fcntl.h>
@@ -213,6 +171,49 @@ bool sameFile(const std::string& left, const std::string& right) {
   const auto b = fileIdentity(right);
   return a && b && a->dwVolumeSerialNumber == b->dwVolumeSerialNumber &&
          a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
+}
+
+FileKind kindOf(const std::string& path, bool followLink) {
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (followLink ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
+  const HANDLE file =
+      ::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::missing
+                                                                          : FileKind::other;
+  }
+  const DWORD type = ::GetFileType(file);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  if (type == FILE_TYPE_CHAR) return FileKind::characterDevice;
+  if (type == FILE_TYPE_PIPE) return FileKind::fifo;
+  if (!known) return FileKind::other;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::link;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::directory;
+  return FileKind::regular;
+}
+
+int makeFolder(const std::string& path) {
+  if (::CreateDirectoryW(widen(path).c_str(), nullptr) != 0) return 0;
+  const DWORD error = ::GetLastError();
+  errno = error == ERROR_ALREADY_EXISTS ? EEXIST : errnoOf(error);
+  return -1;
+}
+
+int openDeviceForWriting(const std::string& path) {
+  return ::_wopen(widen(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int syncFileSystem(int) {
+  errno = ENOSYS;
+  return -1;
+}
+
+std::optional<std::uint64_t> deviceOf(int) {
+  return std::nullopt;
 }
 
 #else

@@ -10,7 +10,7 @@ rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
-  fce_obj_export obj_parse fce_pack; do
+  fce_obj_export obj_parse fce_pack refpack_roundtrip; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -103,6 +103,12 @@ printf '\020\373\000\000\000\374' >"$out/refpack/empty"
 printf '\020\373\000\000\005\340abcd\375e' >"$out/refpack/literals"
 printf '\021\373xyz\000\000\004\001\000A\374' >"$out/refpack/copy"
 printf '\020\373\000\000\024\343abcdefghijklmnop\200\000\003\374' >"$out/refpack/long_copy"
+# Plain bytes that the compressor must give back: nothing, a run, repeats near
+# and far, and text.
+: >"$out/refpack_roundtrip/empty"
+head -c 3000 /dev/zero >"$out/refpack_roundtrip/run"
+for i in $(seq 1 64); do printf 'abcdefgh%02d' "$i"; done >"$out/refpack_roundtrip/repeats"
+printf 'the quick brown fox jumps over the lazy dog, the quick brown fox' >"$out/refpack_roundtrip/text"
 
 # TGA images: 2x1 true colour top-down, 1x2 bottom-up 24-bit, an indexed one
 # and a run-length packet.

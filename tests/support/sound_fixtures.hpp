@@ -161,7 +161,7 @@ struct UsedSlot {
 };
 
 inline CommunityBank communityBank(std::uint32_t slots, const std::vector<UsedSlot>& used,
-                            std::uint32_t pool) {
+                                   std::uint32_t pool) {
   CommunityBank bank{.bytes = {}, .pool = pool, .lastHeader = pool - 4, .samples = {}};
   std::vector<std::string> headers(slots);
   std::uint32_t offset = pool;

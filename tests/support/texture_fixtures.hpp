@@ -228,7 +228,7 @@ inline std::string imageIndices(const SharedShape& shape, std::size_t image) {
 }
 
 inline std::string sharedPaletteContainer(const SharedShape& shape,
-                                   const std::string& entries = sharedEntries()) {
+                                          const std::string& entries = sharedEntries()) {
   std::vector<FshEntry> directory;
   std::vector<std::string> blocks;
   const auto addPalette = [&] {
