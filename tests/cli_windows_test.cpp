@@ -137,7 +137,7 @@ TEST_F(WindowsReplace, AnArchiveOpenInAnotherCommandIsLeftWholeUntilItIsClosed) 
     ASSERT_TRUE(mapped.has_value()) << mapped.error().message;
     const RunResult refused = run({"viv", "replace", "a.viv", "car.fce", "new.fce"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(refused.err.starts_with("error: rename ")) << refused.err;
+    EXPECT_TRUE(refused.err.starts_with("error: replace a.viv: rename ")) << refused.err;
     EXPECT_TRUE(refused.err.ends_with(" a.viv: access denied\n")) << refused.err;
     EXPECT_EQ(readText(dir / "a.viv"), archive);
     EXPECT_EQ(std::string(mapped->span().begin(), mapped->span().end()), archive);
