@@ -18,20 +18,6 @@ RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
   return runTrakker(args, {}, dir.path());
 }
 
-// A RefPack stream of literal runs only, laid out by hand.
-std::string refPackLiterals(const std::string& data) {
-  std::string stream = "\x10\xFB" + be32(static_cast<std::uint32_t>(data.size())).substr(1);
-  std::size_t at = 0;
-  while (data.size() - at >= 4) {
-    const std::size_t run = std::min<std::size_t>((data.size() - at) / 4 * 4, 112);
-    stream += static_cast<char>(0xE0 + run / 4 - 1);
-    stream += data.substr(at, run);
-    at += run;
-  }
-  stream += static_cast<char>(0xFC + data.size() - at);
-  return stream + data.substr(at);
-}
-
 // A 480 × 480 car skin in 32-bit pixels: painted panels of one colour between
 // areas of smooth shading with a light grain, in a container of 922,000 bytes,
 // the size of one the game ships compressed to 351,266.

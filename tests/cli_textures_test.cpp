@@ -44,20 +44,6 @@ std::string carContainer() {
       blocks, std::string(8, '\0'));
 }
 
-// A RefPack stream of literal runs only, laid out by hand.
-std::string refPackLiterals(const std::string& data) {
-  std::string stream = "\x10\xFB" + be32(static_cast<std::uint32_t>(data.size())).substr(1);
-  std::size_t at = 0;
-  while (data.size() - at >= 4) {
-    const std::size_t run = std::min<std::size_t>((data.size() - at) / 4 * 4, 112);
-    stream += static_cast<char>(0xE0 + run / 4 - 1);
-    stream += data.substr(at, run);
-    at += run;
-  }
-  stream += static_cast<char>(0xFC + data.size() - at);
-  return stream + data.substr(at);
-}
-
 std::string imageFile(std::size_t image, const SharedShape& shape) {
   return fmt::format("{:03d}_i{:03d}.tga", image + (shape.paletteFirst ? 1 : 0), image);
 }

@@ -248,4 +248,18 @@ inline std::string sharedPaletteContainer(const SharedShape& shape,
   return shpi(directory, blocks);
 }
 
+// A RefPack stream of literal runs only, laid out by hand.
+inline std::string refPackLiterals(const std::string& data) {
+  std::string stream = "\x10\xFB" + be32(static_cast<std::uint32_t>(data.size())).substr(1);
+  std::size_t at = 0;
+  while (data.size() - at >= 4) {
+    const std::size_t run = std::min<std::size_t>((data.size() - at) / 4 * 4, 112);
+    stream += static_cast<char>(0xE0 + run / 4 - 1);
+    stream += data.substr(at, run);
+    at += run;
+  }
+  stream += static_cast<char>(0xFC + data.size() - at);
+  return stream + data.substr(at);
+}
+
 }  // namespace testing_support
