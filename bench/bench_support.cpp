@@ -1,5 +1,7 @@
 #include "bench/bench_support.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -139,6 +141,34 @@ void copyResourceAndFiles(const std::string& folder, const std::string& format,
     copyFile(file, copies / std::filesystem::path(file).filename(), flush);
   }
   copyFile(folder + "/big." + format, copies / ("big." + format), flush);
+}
+
+void registerResourceRoundTrip(const std::string& roundTripName, const std::string& copyName,
+                               const std::string& format, const std::string& extension,
+                               const std::string& (*folder)()) {
+  benchmark::RegisterBenchmark(roundTripName.c_str(),
+                               [format, folder](benchmark::State& state) {
+                                 for (auto _ : state) {
+                                   if (!extractThenPack(folder(), format)) {
+                                     state.SkipWithError("extract or pack failed");
+                                   }
+                                 }
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(
+      copyName.c_str(),
+      [format, extension, folder](benchmark::State& state) {
+        const std::vector<std::string> files = extractedFiles(folder(), extension);
+        for (auto _ : state) {
+          copyResourceAndFiles(folder(), format, files, state.range(0) != 0);
+        }
+      })
+      ->ArgName("flushed")
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 }  // namespace bench

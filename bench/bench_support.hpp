@@ -32,5 +32,11 @@ std::vector<std::string> extractedFiles(const std::string& folder, const std::st
 // flush is set, as the commands' atomic writes do.
 void copyResourceAndFiles(const std::string& folder, const std::string& format,
                           const std::vector<std::string>& files, bool flush);
+// Registers the round trip of a resource through trakker as roundTripName and,
+// as copyName, the plain copies of the same files (unflushed and flushed) that
+// it is measured against. folder() makes the resource's folder on first use.
+void registerResourceRoundTrip(const std::string& roundTripName, const std::string& copyName,
+                               const std::string& format, const std::string& extension,
+                               const std::string& (*folder)());
 
 }  // namespace bench

@@ -210,10 +210,10 @@ BENCHMARK(BM_PlainWrite)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// An OBJ file as a 3D editor writes a large mesh: kCreateVertices vertices in
-// eight objects, every three of them one triangle with texture coordinates of
-// its own corners, normals left to be generated.
-constexpr std::size_t kCreateVertices = 10'000'002;
+// An OBJ file as a 3D editor writes a large mesh, as large as fce create takes:
+// kCreateVertices vertices in eight objects, every three of them one triangle
+// with texture coordinates of its own corners, normals left to be generated.
+constexpr std::size_t kCreateVertices = 1'048'575;
 constexpr std::size_t kCreateObjects = 8;
 
 std::string largeOBJ() {

@@ -60,28 +60,13 @@ const std::string& bankFolder() {
   return folder;
 }
 
-void BM_BnkExtractThenPack(benchmark::State& state) {
-  const std::string& folder = bankFolder();
-  for (auto _ : state) {
-    if (!bench::extractThenPack(folder, "bnk")) state.SkipWithError("bnk extract or pack failed");
-  }
-}
-BENCHMARK(BM_BnkExtractThenPack)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// What extract and pack move at the least: the bank into its WAV files and
-// those back into a bank, here as plain copies of the files.
-void BM_CopyBankAndWAVs(benchmark::State& state) {
-  const std::string& folder = bankFolder();
-  const std::vector<std::string> files = bench::extractedFiles(folder, ".wav");
-  for (auto _ : state) bench::copyResourceAndFiles(folder, "bnk", files, state.range(0) != 0);
-}
-BENCHMARK(BM_CopyBankAndWAVs)
-    ->ArgName("flushed")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::registerResourceRoundTrip("BM_BnkExtractThenPack", "BM_CopyBankAndWAVs", "bnk", ".wav",
+                                   bankFolder);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

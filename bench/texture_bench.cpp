@@ -126,29 +126,13 @@ const std::string& containerFolder() {
   return folder;
 }
 
-void BM_FshExtractThenPack(benchmark::State& state) {
-  const std::string& folder = containerFolder();
-  for (auto _ : state) {
-    if (!bench::extractThenPack(folder, "fsh")) state.SkipWithError("fsh extract or pack failed");
-  }
-}
-BENCHMARK(BM_FshExtractThenPack)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// What extract and pack move at the least: the container into its TGA files
-// and those back into a container, here as plain copies of the files, without
-// and with flushing each to the disk as the atomic writes of the commands do.
-void BM_CopyContainerAndTGAs(benchmark::State& state) {
-  const std::string& folder = containerFolder();
-  const std::vector<std::string> files = bench::extractedFiles(folder, ".tga");
-  for (auto _ : state) bench::copyResourceAndFiles(folder, "fsh", files, state.range(0) != 0);
-}
-BENCHMARK(BM_CopyContainerAndTGAs)
-    ->ArgName("flushed")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::registerResourceRoundTrip("BM_FshExtractThenPack", "BM_CopyContainerAndTGAs", "fsh",
+                                   ".tga", containerFolder);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

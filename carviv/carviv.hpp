@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,9 +71,12 @@ std::string baseName(std::string_view name);
 
 // Car folders.
 
+// Told after each car read: how many are read of how many there are.
+using ScanProgress = std::function<void(std::size_t done, std::size_t total)>;
 // Every car under root: the archive of root itself and those of its immediate
 // subfolders, ordered by carDirectories.
-common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang);
+common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang,
+                                       const ScanProgress& progress = {});
 // The car of one archive read from path: its fedata record of language lang
 // (or the first available) as a catalogue row.
 common::Result<Info> ArchiveInfo(const std::string& path, const viv::File& archive,

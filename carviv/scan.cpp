@@ -48,7 +48,8 @@ common::Result<Info> ArchiveInfo(const std::string& path, const viv::File& archi
   return carInfo(path, entry->name, *record);
 }
 
-common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang) {
+common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang,
+                                       const ScanProgress& progress) {
   const auto folder = isFolder(root);
   if (!folder) return std::unexpected(folder.error());
   if (!*folder) return common::failf("carviv: {} is not a directory", root);
@@ -68,6 +69,7 @@ common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view
     auto car = readCar(path, lang);
     if (!car) return std::unexpected(car.error());
     cars.push_back(std::move(*car));
+    if (progress) progress(cars.size(), paths->size());
   }
   return cars;
 }

@@ -214,4 +214,24 @@ TEST(ModelCreate, LaysItsTablesOutAsTheGamesModels) {
   }
 }
 
+TEST(ModelCreate, RefusesAModelAboveItsBoundBeforeReadingIt) {
+  // One vertex line more than the bound, in the model and in the damaged state.
+  std::string huge = "o HB\n";
+  huge.reserve(9 * ((1u << 20) + 2));
+  for (std::size_t v = 0; v <= (1u << 20); ++v) huge += "v 0 0 0\n";
+  for (const bool inDamaged : {false, true}) {
+    SCOPED_TRACE(inDamaged ? "damaged" : "model");
+    TempDir dir;
+    writeText(dir.path() / "model.obj", inDamaged ? kCreatedOBJ : huge);
+    writeText(dir.path() / "dented.obj", inDamaged ? huge : kCreatedOBJ);
+    const RunResult created =
+        trakker(dir, {"fce", "create", "model.obj", "--damaged", "dented.obj"});
+    EXPECT_EQ(created.status, 1);
+    EXPECT_EQ(created.err, std::string("error: ") + (inDamaged ? "damaged" : "model") +
+                               " OBJ: 1048577 vertices; fce create makes models of at most "
+                               "1048576 vertices\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "model.fce"));
+  }
+}
+
 }  // namespace

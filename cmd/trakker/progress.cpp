@@ -26,9 +26,14 @@ ProgressLine::ProgressLine(std::string verb, std::uint64_t total, std::string un
 
 ProgressLine::~ProgressLine() {
   if (shown_ == 0) return;
-  const std::string blank = "\r" + std::string(shown_, ' ') + "\r";
+  const std::string blank = fmt::format("\r{:{}}\r", "", shown_);
   std::fwrite(blank.data(), 1, blank.size(), stderr);
   std::fflush(stderr);
+}
+
+void ProgressLine::update(std::uint64_t done, std::uint64_t total) {
+  total_ = total;
+  update(done);
 }
 
 void ProgressLine::update(std::uint64_t done) {
@@ -39,8 +44,8 @@ void ProgressLine::update(std::uint64_t done) {
   const std::string text = fmt::format("{} {}/{} {}", verb_, done, total_, unit_);
   // Spaces, not an escape sequence, wipe what a longer line left: every
   // console understands them.
-  const std::string line =
-      "\r" + text + std::string(shown_ > text.size() ? shown_ - text.size() : 0, ' ');
+  const std::size_t wipe = shown_ > text.size() ? shown_ - text.size() : 0;
+  const std::string line = fmt::format("\r{}{:{}}", text, "", wipe);
   shown_ = text.size();
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

@@ -19,6 +19,8 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   void update(std::uint64_t done);
+  // For work whose total is known only once it has begun.
+  void update(std::uint64_t done, std::uint64_t total);
 
  private:
   std::string verb_;

@@ -11,6 +11,7 @@
 #include "cmd/trakker/fedata_targets.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/output.hpp"
+#include "cmd/trakker/progress.hpp"
 #include "common/json_writer.hpp"
 #include "common/quote.hpp"
 #include "common/strings.hpp"
@@ -21,13 +22,22 @@ namespace {
 
 const std::vector<std::string> defaultCarsDirs = {"./DATA/CARS", "./SAVEDATA/CARS"};
 
+// The cars of one folder, with a progress line over a large installation.
+common::Result<std::vector<carviv::Info>> scanCars(const std::string& folder,
+                                                   std::string_view lang) {
+  ProgressLine progress("scanning", 0, "cars");
+  return carviv::Scan(folder, lang, [&progress](std::size_t done, std::size_t total) {
+    progress.update(done, total);
+  });
+}
+
 common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang) {
   std::vector<carviv::Info> cars;
   std::optional<common::Error> firstError;
   for (const std::string& folder : defaultCarsDirs) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) continue;
-    auto scanned = carviv::Scan(folder, lang);
+    auto scanned = scanCars(folder, lang);
     if (!scanned) {
       warn(scanned.error().message);
       if (!firstError) firstError = scanned.error();
@@ -135,7 +145,7 @@ common::Status serialsCommand(const Words& args) {
   const auto color = resolveColor(colorMode);
   if (!color) return std::unexpected(color.error());
 
-  auto cars = positional->empty() ? scanDefaultCars(lang) : carviv::Scan((*positional)[0], lang);
+  auto cars = positional->empty() ? scanDefaultCars(lang) : scanCars((*positional)[0], lang);
   if (!cars) return std::unexpected(cars.error());
   if (auto sorted = carviv::SortBy(*cars, sort); !sorted) return sorted;
   const bool check = checkOn && !checkOff;

@@ -2,6 +2,7 @@
 // of the rebuild, so the new model is laid out like a rebuilt one, with its
 // tables in the order the game's own models have them.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -24,7 +25,11 @@ constexpr std::size_t kLastOffsetWord = 0x48;
 // 56-byte triangle record and 12 in reserved6.
 constexpr std::uint64_t kCreatedVertexBytes = 140;
 constexpr std::uint64_t kCreatedTriangleBytes = 68;
-constexpr std::uint64_t kFCEMaxCreatedSize = 0xFFFFFFFF;
+// The most a created model may hold. Real car models have some thousands of
+// vertices; above these bounds the work and memory grow past what a model of
+// the game needs (about 300 MB of model at the most).
+constexpr std::uint64_t kMaxCreatedVertices = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxCreatedTriangles = std::uint64_t{1} << 21;
 
 // Version, one colour set of 0, 0, 255, 255 in each of the four arrays, and
 // tables of no element. The rebuild keeps its donor's table order, which for
@@ -109,6 +114,26 @@ common::Result<std::vector<fceMesh>> damagedMeshes(common::ByteSpan damagedOBJ,
 
 // The offsets of an FCE4 model are 32-bit, so the created file must stay
 // below 4 GiB; this is also what bounds the memory of a creation.
+common::Status tooLarge(std::string_view what, std::uint64_t count, std::uint64_t most) {
+  return common::failf("{} {}; fce create makes models of at most {} {}", count, what, most, what);
+}
+
+// Lines that begin a vertex ("v "), counted before the OBJ is read, so that an
+// OBJ far above the bound is refused before it takes any memory.
+std::uint64_t vertexLines(common::ByteSpan obj) {
+  const auto* at = reinterpret_cast<const char*>(obj.data());
+  const char* const end = at + obj.size();
+  std::uint64_t count = 0;
+  while (at < end) {
+    if (end - at >= 2 && at[0] == 'v' && (at[1] == ' ' || at[1] == '\t')) ++count;
+    const auto* newline =
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (newline == nullptr) break;
+    at = newline + 1;
+  }
+  return count;
+}
+
 common::Status fitsFCE(const std::vector<fceMesh>& meshes) {
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
@@ -116,13 +141,9 @@ common::Status fitsFCE(const std::vector<fceMesh>& meshes) {
     vertices += mesh.vertices.size();
     triangles += mesh.triangles.size();
   }
-  const std::uint64_t size =
-      kFCEHeaderSize + kCreatedVertexBytes * vertices + kCreatedTriangleBytes * triangles;
-  if (size > kFCEMaxCreatedSize) {
-    return common::failf(
-        "model of {} vertices and {} triangles would take {} bytes; an FCE4 model holds at most "
-        "{} bytes",
-        vertices, triangles, size, kFCEMaxCreatedSize);
+  if (vertices > kMaxCreatedVertices) return tooLarge("vertices", vertices, kMaxCreatedVertices);
+  if (triangles > kMaxCreatedTriangles) {
+    return tooLarge("triangles", triangles, kMaxCreatedTriangles);
   }
   return {};
 }
@@ -131,6 +152,14 @@ common::Status fitsFCE(const std::vector<fceMesh>& meshes) {
 
 common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
                                              std::optional<common::ByteSpan> damagedOBJ) {
+  for (const auto& [label, obj] :
+       {std::pair{"model OBJ", modelOBJ},
+        std::pair{"damaged OBJ", damagedOBJ.value_or(common::ByteSpan{})}}) {
+    if (const std::uint64_t vertices = vertexLines(obj); vertices > kMaxCreatedVertices) {
+      return std::unexpected(
+          common::wrap(label, tooLarge("vertices", vertices, kMaxCreatedVertices).error()));
+    }
+  }
   const common::ByteVector header = bareHeader();
   // The OBJ documents are dropped once they gave their meshes.
   auto model = modelMeshes(modelOBJ, header);
