@@ -94,6 +94,19 @@ TEST(WindowsConsole, StartingSwitchesTheConsoleToUtf8) {
   ::SetConsoleOutputCP(before);
 }
 
+// NUL is a device: it is written into as it is, never replaced by a file.
+TEST(WindowsOutput, TheNullDeviceIsWrittenIntoAsItIs) {
+  TempDir dir;
+  fs::create_directories(dir / "src");
+  writeText(dir / "src/a.bin", "aaaa");
+  RunResult result = runTrakker({"viv", "pack", "src", "-o", "NUL"}, {}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  writeText(dir / "a.viv", makeArchive({{"car.fce", "model"}}));
+  result = runTrakker({"viv", "read", "a.viv", "car.fce", "-o", "NUL"}, {}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.viv", "src"}));
+}
+
 class WindowsReplace : public testing::Test {
  protected:
   void SetUp() override {
