@@ -3,6 +3,13 @@
 // than the file system takes and an extraction that fails part way.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -25,13 +32,36 @@ std::vector<std::string> folderNames(const fs::path& folder) {
   return names;
 }
 
+// A symbolic link; on Windows made by the system itself, as the standard
+// library there does not make them.
+std::error_code makeSymlink(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+#ifdef _WIN32
+  const DWORD flags =
+      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
+      (fs::is_directory(link.parent_path() / target) ? SYMBOLIC_LINK_FLAG_DIRECTORY : DWORD{0});
+  if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) == 0) {
+    error.assign(static_cast<int>(::GetLastError()), std::system_category());
+  }
+#else
+  fs::create_symlink(target, link, error);
+#endif
+  return error;
+}
+
+std::error_code makeHardLink(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_hard_link(target, link, error);
+  return error;
+}
+
 // Makes a link, or skips the test where the system does not let this user
 // make one (Windows without the right to create symbolic links).
-#define MAKE_LINK_OR_SKIP(make, target, link)                                            \
-  do {                                                                                   \
-    std::error_code linkError;                                                           \
-    make(target, link, linkError);                                                       \
-    if (linkError) GTEST_SKIP() << "links cannot be made here: " << linkError.message(); \
+#define MAKE_LINK_OR_SKIP(made)                                             \
+  do {                                                                      \
+    if (const std::error_code linkError = made) {                           \
+      GTEST_SKIP() << "links cannot be made here: " << linkError.message(); \
+    }                                                                       \
   } while (false)
 
 // A link of either kind to the archive, inside the output folder, where an
@@ -39,16 +69,16 @@ std::vector<std::string> folderNames(const fs::path& folder) {
 // unique name.
 TEST(Links, AnArchiveReachedThroughALinkIsNeverItsOwnEntrysTarget) {
   const std::string archive = makeArchive({{"car.viv", "inner"}, {"b.bin", "b"}});
-  for (const bool symbolic : {true, false}) {
+  for (const bool symbolic : {false, true}) {
     SCOPED_TRACE(symbolic);
     TempDir dir;
     fs::create_directories(dir.path() / "out");
     writeText(dir.path() / "out/car.viv", archive);
     if (symbolic) {
-      MAKE_LINK_OR_SKIP(fs::create_symlink, fs::path("out") / "car.viv", dir.path() / "link.viv");
+      MAKE_LINK_OR_SKIP(makeSymlink(fs::path("out") / "car.viv", dir.path() / "link.viv"));
     } else {
-      MAKE_LINK_OR_SKIP(fs::create_hard_link, dir.path() / fs::path("out") / "car.viv",
-                        dir.path() / "link.viv");
+      MAKE_LINK_OR_SKIP(
+          makeHardLink(dir.path() / fs::path("out") / "car.viv", dir.path() / "link.viv"));
     }
     const RunResult result =
         runTrakker({"viv", "extract", "link.viv", "-o", "out"}, {}, dir.path());
@@ -63,7 +93,7 @@ TEST(Links, FceCreateRefusesToWriteOverItsInputs) {
   TempDir dir;
   writeText(dir.path() / "m.obj", "v 0 0 0\n");
   writeText(dir.path() / "d.obj", "v 0 0 0\n");
-  MAKE_LINK_OR_SKIP(fs::create_symlink, "m.obj", dir.path() / "link.fce");
+  MAKE_LINK_OR_SKIP(makeSymlink("m.obj", dir.path() / "link.fce"));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"fce", "create", "m.obj", "-o", "m.obj"},
        "error: output m.obj would overwrite the input m.obj\n"},
@@ -140,8 +170,7 @@ TEST(Links, LinksWhereAProjectGoesAreReplacedNotFollowed) {
   writeText(dir.path() / "elsewhere/.zelkresource.json", "theirs");
   writeText(dir.path() / "outside.json", "outside");
   fs::create_directories(dir.path() / "out");
-  MAKE_LINK_OR_SKIP(fs::create_directory_symlink, fs::path("..") / "elsewhere",
-                    dir.path() / "out/engine.ctb");
+  MAKE_LINK_OR_SKIP(makeSymlink(fs::path("..") / "elsewhere", dir.path() / "out/engine.ctb"));
   RunResult result =
       runTrakker({"viv", "extract", "car.viv", "--sub", "-o", "out"}, {}, dir.path());
   EXPECT_EQ(result.status, 0) << result.err;
@@ -152,8 +181,8 @@ TEST(Links, LinksWhereAProjectGoesAreReplacedNotFollowed) {
   EXPECT_EQ(readText(dir.path() / "elsewhere/.zelkresource.json"), "theirs");
 
   fs::remove(dir.path() / "out/engine.ctb/.zelkresource.json");
-  MAKE_LINK_OR_SKIP(fs::create_symlink, fs::path("..") / ".." / "outside.json",
-                    dir.path() / "out/engine.ctb/.zelkresource.json");
+  MAKE_LINK_OR_SKIP(makeSymlink(fs::path("..") / ".." / "outside.json",
+                                dir.path() / "out/engine.ctb/.zelkresource.json"));
   result = runTrakker({"viv", "extract", "car.viv", "--sub", "-o", "out"}, {}, dir.path());
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_FALSE(fs::is_symlink(dir.path() / "out/engine.ctb/.zelkresource.json"));
