@@ -92,7 +92,7 @@ def start_studio(trakker, demo):
             if not chunk:
                 break
             printed += chunk
-            found = re.search(rb"http://127\.0\.0\.1:\d+/\?token=[0-9A-Za-z]+", printed)
+            found = re.search(rb"http://(?:127\.0\.0\.1|localhost):\d+/\?token=[0-9A-Za-z_-]+", printed)
             if found:
                 # Whatever it prints later is read and dropped, so that a full pipe never stops it.
                 threading.Thread(target=server.stdout.read, daemon=True).start()
