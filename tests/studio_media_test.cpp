@@ -11,6 +11,7 @@
 
 #include "resources/textures/png.hpp"
 #include "studio/media/car_media.hpp"
+#include "tests/support/model_fixtures.hpp"
 #include "tests/support/texture_fixtures.hpp"
 
 namespace {
@@ -163,6 +164,124 @@ TEST(StudioTextures, AHugeImageOfFewBytesIsRefusedUnread) {
   const auto file = studio::texturePNG(archive, "0-0");
   ASSERT_FALSE(file.has_value());
   EXPECT_EQ(file.error().message, "huge.tga: image of 65535x65535 pixels is too large to show");
+}
+
+// --- Models ----------------------------------------------------------------
+
+std::vector<float> floats(const json& numbers) {
+  std::vector<float> values;
+  for (const json& number : numbers) values.push_back(number.get<float>());
+  return values;
+}
+
+viv::File modelArchive() {
+  return archiveOf({{"car.fce", fceModel(carModel())},
+                    {"car00.tga", tgaFile(2, 1, kBGRA)},
+                    {"CAR02.TGA", tgaFile(2, 1, kBGRA)},
+                    {"car03.tga", "not an image"},
+                    {"dash.fce", "FCE but not really"}});
+}
+
+TEST(StudioModels, ListsEveryModelWithItsPartsAndCounts) {
+  const json list = parsed(studio::modelListJSON(modelArchive()))["models"];
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], (json{{"entry", "car.fce"},
+                           {"id", "0-0"},
+                           {"parts", {":HB", "Wheel FL  ", ":HLFW"}},
+                           {"vertices", 8},
+                           {"triangles", 4}}));
+  EXPECT_EQ(list[1],
+            (json{{"entry", "dash.fce"}, {"error", "truncated FCE4 header (need 0x2038 bytes)"}}));
+}
+
+TEST(StudioModels, GivesEachPartsTrianglesInModelSpaceWithDummiesAndTexturePages) {
+  const auto file = studio::modelMeshJSON(modelArchive(), "0-0");
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  EXPECT_EQ(file->contentType, "application/json");
+  const json mesh = json::parse(file->bytes);
+  EXPECT_EQ(mesh["entry"], "car.fce");
+  ASSERT_EQ(mesh["parts"].size(), 3u);
+
+  const json& body = mesh["parts"][0];
+  EXPECT_EQ(body["name"], ":HB");
+  EXPECT_EQ(floats(body["positions"]), (std::vector<float>{1, 0.5f, 0, 0, 0.5f, 1, 0, 0.5f, 1,  //
+                                                           0, 0.5f, 1, -1, 0.5f, 0, 0, 1.5f, 0}));
+  EXPECT_EQ(floats(body["damaged"]),
+            (std::vector<float>{1, 0.5f, 0, 0, 0.25f, 0.75f, 0, 0.25f, 0.75f,  //
+                                0, 0.25f, 0.75f, -1, 0.5f, 0, 0, 1.5f, 0}));
+  EXPECT_EQ(floats(body["uvs"]),
+            (std::vector<float>{0, 0, 1, 0, 0.5f, 1, 0.25f, 0.1f, 0.1f, 0.75f, 0, 0.5f}));
+  EXPECT_EQ(body["pages"], json({0, 0}));
+  EXPECT_EQ(body["flags"], json({1, 1}));
+
+  const json& wheel = mesh["parts"][1];
+  EXPECT_EQ(wheel["name"], "Wheel FL  ");
+  EXPECT_EQ(
+      floats(wheel["positions"]),
+      (std::vector<float>{-1 + 0.1f, 0.25f, 1.5f, -1, 0.25f + 0.1f, 1.5f, -1, 0.25f, 1.5f + 0.1f}));
+  EXPECT_EQ(floats(wheel["damaged"])[4], 0.25f + 0.05f);
+  EXPECT_EQ(wheel["pages"], json({2}));
+  EXPECT_EQ(wheel["flags"], json({0x105}));
+
+  const json& empty = mesh["parts"][2];
+  EXPECT_EQ(empty["name"], ":HLFW");
+  EXPECT_TRUE(empty["positions"].empty());
+  EXPECT_TRUE(empty["uvs"].empty());
+
+  ASSERT_EQ(mesh["dummies"].size(), 2u);
+  EXPECT_EQ(mesh["dummies"][0]["name"], "FRONT_LIGHT");
+  EXPECT_EQ(floats(mesh["dummies"][0]["position"]), (std::vector<float>{0.75f, 0.5f, -2}));
+  EXPECT_EQ(mesh["dummies"][1]["name"], "R_TAIL");
+  // Pages 0 and 2 are used, and named by car00.tga and CAR02.TGA; page 3
+  // belongs to a triangle that no part claims.
+  EXPECT_EQ(mesh["textures"], (json{{"0", "1-0"}, {"2", "2-0"}}));
+}
+
+TEST(StudioModels, NamesOnlyTexturePagesThatTheArchiveHoldsAsReadableImages) {
+  testing_support::Model model = carModel();
+  model.triangles[1].texture = 3;  // car03.tga does not read
+  model.triangles[2].texture = 12;
+  const auto pages = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto all = entries;
+    all.insert(all.begin(), {"car.fce", fceModel(model)});
+    const auto file = studio::modelMeshJSON(archiveOf(all), "0-0");
+    EXPECT_TRUE(file.has_value());
+    return file ? json::parse(file->bytes)["textures"] : json();
+  };
+  const std::string oneImage = shpi({{"skin", 0}}, {fshBlock(0x7D, 0, 2, 1, kBGRA)});
+  const std::string twoImages = shpi(
+      {{"dash", 0}, {"CAR0", 1}}, {fshBlock(0x7D, 0, 2, 1, kBGRA), fshBlock(0x7D, 0, 2, 1, kBGRA)});
+  EXPECT_EQ(pages({{"car03.tga", "not an image"}, {"car12.tga", tgaFile(2, 1, kBGRA)}}),
+            (json{{"12", "2-0"}}));
+  // Without car00.tga, the skin is the FSH image named so, or the only image of car.fsh.
+  EXPECT_EQ(pages({{"dash.fsh", oneImage}, {"other.fsh", twoImages}}), (json{{"0", "2-1"}}));
+  EXPECT_EQ(pages({{"CAR.FSH", oneImage}}), (json{{"0", "1-0"}}));
+  EXPECT_EQ(pages({{"dash.fsh", oneImage}}), json::object());
+  EXPECT_EQ(pages({{"car00.tga", tgaFile(2, 1, kBGRA)}, {"car.fsh", oneImage}}),
+            (json{{"0", "1-0"}}));
+}
+
+TEST(StudioModels, RefusesIdsThatNameNoModelAndModelsThatDoNotRead) {
+  const viv::File archive = modelArchive();
+  for (const std::string_view id : {"0-1", "1-0", "5-0", "x", ""}) {
+    const auto file = studio::modelMeshJSON(archive, id);
+    ASSERT_FALSE(file.has_value()) << id;
+    EXPECT_EQ(file.error().message, fmt::format("model \"{}\" not found", id));
+  }
+  const auto broken = studio::modelMeshJSON(archive, "4-0");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error().message, "dash.fce: truncated FCE4 header (need 0x2038 bytes)");
+}
+
+TEST(StudioModels, PartsThatClaimTheSameTrianglesOverAndOverAreRefused) {
+  testing_support::Model model;
+  model.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  model.normals = model.damagedVertices = model.damagedNormals = model.vertices;
+  model.triangles.assign(2100, {0, {0, 1, 2}, {0, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}});
+  model.parts.assign(64, {":HB", {0, 0, 0}, 0, 3, 0, 2100});
+  const auto file = studio::modelMeshJSON(archiveOf({{"car.fce", fceModel(model)}}), "0-0");
+  ASSERT_FALSE(file.has_value());
+  EXPECT_EQ(file.error().message, "car.fce: 134400 triangles are too many to show");
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/byte_reader.hpp"
 #include "common/json_writer.hpp"
+#include "common/utf8.hpp"
 #include "resources/project/formats.hpp"
 #include "resources/project/project.hpp"
 #include "resources/project/refpack.hpp"
@@ -21,6 +22,7 @@
 #include "resources/textures/tga.hpp"
 #include "studio/media/car_media.hpp"
 #include "studio/media/media_ids.hpp"
+#include "studio/media/texture_pages.hpp"
 
 namespace studio {
 
@@ -255,7 +257,51 @@ bool isTextureExtension(std::string_view extension) {
   return extension == "fsh" || extension == "tga" || extension == "art";
 }
 
+// The images of the skin and its further pages: page N is the entry
+// "carNN.tga" (car00.tga, car01.tga, ..., car10.tga), as the game names them.
+// Without car00.tga the skin may come as an FSH image: one named "car0" or
+// "car00", or the only image of an entry "car.fsh". Only images that read are
+// named; any other page is left unnamed rather than guessed.
+constexpr std::uint32_t kLastNamedPage = 99;
+
+std::optional<std::string> pageTGA(const viv::File& archive, std::uint32_t page) {
+  const auto index = archive.Find(fmt::format("car{:02d}.tga", page));
+  if (!index || !entryImages(archive.Entries[*index], "tga")) return std::nullopt;
+  return formatMediaId(*index, 0);
+}
+
+std::optional<std::string> skinFSHImage(const viv::File& archive) {
+  for (std::size_t index = 0; index < archive.Entries.size(); ++index) {
+    const viv::Entry& entry = archive.Entries[index];
+    if (entryExtension(entry.Name) != "fsh") continue;
+    const auto images = entryImages(entry, "fsh");
+    if (!images) continue;
+    for (std::size_t item = 0; item < images->size(); ++item) {
+      if (common::equalFold((*images)[item].name, "car0") ||
+          common::equalFold((*images)[item].name, "car00")) {
+        return formatMediaId(index, item);
+      }
+    }
+    if (images->size() == 1 && common::equalFold(entry.Name, "car.fsh")) {
+      return formatMediaId(index, 0);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::map<std::uint32_t, std::string> pageTextures(const viv::File& archive,
+                                                  const std::set<std::uint32_t>& pages) {
+  std::map<std::uint32_t, std::string> named;
+  for (const std::uint32_t page : pages) {
+    if (page > kLastNamedPage) break;
+    auto texture = pageTGA(archive, page);
+    if (!texture && page == 0) texture = skinFSHImage(archive);
+    if (texture) named.emplace(page, std::move(*texture));
+  }
+  return named;
+}
 
 common::Result<std::string> textureListJSON(const viv::File& archive) {
   common::JsonWriter json;
