@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
-  libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev)
+  libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev)
 # Blender runs the tests that edit model projects in it.
 test_packages=(clang-format blender)
 # The Windows build: its compiler and zlib, Wine to run it, and what builds the
