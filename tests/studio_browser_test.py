@@ -119,8 +119,10 @@ def wait(driver, condition, what):
 
 
 def check_car_list(driver):
+    # The list is drawn again while a validation is pending; then it stays.
     rows = wait(driver, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#cars tbody tr")) == 5 and
-                d.find_elements(By.CSS_SELECTOR, "#cars tbody tr"), "the car list")
+                not d.find_elements(By.CSS_SELECTOR, "#cars .badge-pending") and
+                d.find_elements(By.CSS_SELECTOR, "#cars tbody tr"), "the car list, validated")
     by_folder = {row.find_element(By.CSS_SELECTOR, "td[data-column=folder]").text.split("/")[-1]: row
                  for row in rows}
     assert sorted(by_folder) == ["car00", "car01", "car02", "car03", "car50"], by_folder.keys()

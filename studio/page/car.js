@@ -42,12 +42,11 @@ function validationReport(validation) {
 }
 
 function overview(car) {
-  return [
-    el('section', {'aria-labelledby': 'fedata-title'},
+  return el('div', {className: 'overview'},
+    el('section', {className: 'overview-main', 'aria-labelledby': 'fedata-title'},
       el('h2', {id: 'fedata-title'}, 'Front-end record (fedata)'), fedataForm(car)),
-    validationReport(car.validation),
-    el('section', {}, el('h2', {}, 'Archive'), entriesTable(car.entries)),
-  ];
+    el('div', {className: 'overview-side'}, validationReport(car.validation),
+      el('section', {}, el('h2', {}, 'Archive'), entriesTable(car.entries))));
 }
 
 export async function showCar(view, key, tab) {
