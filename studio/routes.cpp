@@ -9,6 +9,7 @@
 #include "studio/car_page.hpp"
 #include "studio/fedata_save.hpp"
 #include "studio/installation.hpp"
+#include "studio/media/car_media.hpp"
 
 namespace studio {
 
@@ -75,6 +76,53 @@ Reply<FedataChange> changeOf(const std::string& body) {
   return change;
 }
 
+using ListFunction = common::Result<std::string> (*)(const viv::File&);
+using FileFunction = common::Result<MediaFile> (*)(const viv::File&, std::string_view);
+
+// GET path (the car's key first) answered from the car's archive.
+template <typename Answer>
+void addCarRoute(httplib::Server& http, Installation& installation, const std::string& path,
+                 Answer answer) {
+  http.Get(path,
+           [&installation, answer](const httplib::Request& request, httplib::Response& response) {
+             const auto car = carOf(installation, request, response);
+             if (!car) return;
+             const auto archive = installation.archive(car);
+             if (!archive) return sendError(response, archive.error());
+             answer(request, response, **archive);
+           });
+}
+
+void addListRoute(httplib::Server& http, Installation& installation, const std::string& path,
+                  ListFunction list) {
+  addCarRoute(
+      http, installation, path,
+      [list](const httplib::Request&, httplib::Response& response, const viv::File& archive) {
+        auto listed = list(archive);
+        if (!listed) return sendError(response, {422, listed.error().message});
+        send(response, Reply<std::string>(std::move(*listed)));
+      });
+}
+
+void addFileRoute(httplib::Server& http, Installation& installation, const std::string& path,
+                  FileFunction make) {
+  addCarRoute(http, installation, path,
+              [make](const httplib::Request& request, httplib::Response& response,
+                     const viv::File& archive) {
+                auto made = make(archive, request.matches[2].str());
+                if (!made) return sendError(response, {422, made.error().message});
+                send(response, Reply<std::string>(std::move(made->bytes)), made->contentType);
+              });
+}
+
+void addMediaRoutes(httplib::Server& http, Installation& installation) {
+  const std::string car = "/api/car/" STUDIO_NAME;
+  addListRoute(http, installation, car + "/textures", textureListJSON);
+  addFileRoute(http, installation, car + "/texture/" STUDIO_NAME "\\.png", texturePNG);
+  addListRoute(http, installation, car + "/models", modelListJSON);
+  addFileRoute(http, installation, car + "/model/" STUDIO_NAME "\\.json", modelMeshJSON);
+}
+
 }  // namespace
 
 void addRoutes(httplib::Server& http, Installation& installation, const std::string& token) {
@@ -113,6 +161,7 @@ void addRoutes(httplib::Server& http, Installation& installation, const std::str
     }
     send(response, saved);
   });
+  addMediaRoutes(http, installation);
 }
 
 }  // namespace studio
