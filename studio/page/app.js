@@ -15,7 +15,7 @@ function route() {
   const view = {main, onLeave: (fn) => { leaving = fn; }};
   if (parts[0] === 'car' && parts[1]) {
     showCar(view, parts[1], parts[2] || 'overview');
-  } else if (parts[0] === '' || parts.length === 0) {
+  } else if (parts[0] === '') {
     showCars(view);
   } else {
     clear(main, el('p', {}, 'No such page. '), el('a', {href: '#/'}, 'All cars'));
