@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "resources/sound/wav.hpp"
 #include "resources/textures/png.hpp"
 #include "studio/media/car_media.hpp"
 #include "tests/support/model_fixtures.hpp"
+#include "tests/support/sound_fixtures.hpp"
 #include "tests/support/texture_fixtures.hpp"
 
 namespace {
@@ -282,6 +284,90 @@ TEST(StudioModels, PartsThatClaimTheSameTrianglesOverAndOverAreRefused) {
   const auto file = studio::modelMeshJSON(archiveOf({{"car.fce", fceModel(model)}}), "0-0");
   ASSERT_FALSE(file.has_value());
   EXPECT_EQ(file.error().message, "car.fce: 134400 triangles are too many to show");
+}
+
+// --- Sounds ----------------------------------------------------------------
+
+// Slot 0: mono 16-bit 22050 Hz, 8 frames looped from frame 2 for 6; slot 1
+// empty; slot 2: stereo 8-bit 11025 Hz, 4 frames, and an EA ADPCM alternate.
+const std::string kPoolData = filler(36, 3);
+
+std::string carBank() {
+  const std::string looped =
+      ptHeader(ptAudio(256, 8, ptProperty(0x86, 2, 1) + ptProperty(0x87, 6, 2)));
+  const std::string stereo = ptHeader(
+      ptAudio(272, 4,
+              ptProperty(0x82, 2, 1) + ptProperty(0x92, 1, 1) + ptProperty(0x84, 11025, 2)) +
+      "\xFE" + ptAudio(280, 10, ptProperty(0x83, 7, 1)));
+  return bnkFile({looped, "", stereo}, 256, kPoolData);
+}
+
+viv::File soundArchive() {
+  return archiveOf(
+      {{"car.fce", fceModel(carModel())}, {"ocar.bnk", carBank()}, {"broken.BNK", "BNKl"}});
+}
+
+TEST(StudioSounds, ListsEverySampleStreamWithItsFormatLengthAndLoop) {
+  const json list = parsed(studio::soundListJSON(soundArchive()))["sounds"];
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]["seconds"].get<float>(), 8.0f / 22050);
+  json first = list[0];
+  first.erase("seconds");
+  EXPECT_EQ(first, (json{{"id", "1-0"},
+                         {"entry", "ocar.bnk"},
+                         {"index", 0},
+                         {"name", "sample_000"},
+                         {"rate", 22050},
+                         {"channels", 1},
+                         {"bits", 16},
+                         {"frames", 8},
+                         {"loop", {{"start", 2}, {"length", 6}}},
+                         {"playable", true}}));
+  EXPECT_EQ(list[1]["id"], "1-1");
+  EXPECT_EQ(list[1]["name"], "sample_002");
+  EXPECT_EQ(list[1]["rate"], 11025);
+  EXPECT_EQ(list[1]["channels"], 2);
+  EXPECT_EQ(list[1]["bits"], 8);
+  EXPECT_EQ(list[1]["loop"], nullptr);
+  EXPECT_EQ(list[1]["playable"], true);
+  EXPECT_EQ(list[2]["id"], "1-2");
+  EXPECT_EQ(list[2]["name"], "sample_002_alt1");
+  EXPECT_EQ(list[2]["frames"], 10);
+  EXPECT_EQ(list[2]["playable"], false);
+  EXPECT_EQ(list[3],
+            (json{{"entry", "broken.BNK"}, {"error", "expected little-endian BNKl version 4"}}));
+}
+
+TEST(StudioSounds, ServesPCMSamplesAsWavWithTheirBytesUnchanged) {
+  const viv::File archive = soundArchive();
+  const auto served = [&](std::string_view id) {
+    const auto file = studio::soundWAV(archive, id);
+    EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().message);
+    if (!file) return std::pair<resources::pcm, std::string>{};
+    EXPECT_EQ(file->contentType, "audio/wav");
+    const auto wav = resources::decodeWAV(common::asBytes(file->bytes));
+    EXPECT_TRUE(wav.has_value());
+    if (!wav) return std::pair<resources::pcm, std::string>{};
+    return std::pair{wav->format, std::string(common::asText(wav->samples))};
+  };
+  EXPECT_EQ(served("1-0"), std::pair(resources::pcm{.Channels = 1, .Bits = 16, .Rate = 22050},
+                                     kPoolData.substr(0, 16)));
+  EXPECT_EQ(served("1-1"), std::pair(resources::pcm{.Channels = 2, .Bits = 8, .Rate = 11025},
+                                     kPoolData.substr(16, 8)));
+
+  const auto adpcm = studio::soundWAV(archive, "1-2");
+  ASSERT_FALSE(adpcm.has_value());
+  EXPECT_EQ(adpcm.error().message,
+            "ocar.bnk: sample_002_alt1: only PCM samples are playable, not codec 0x7");
+  for (const std::string_view id : {"1-3", "0-0", "2-0", "3-0", "1-00"}) {
+    const auto file = studio::soundWAV(archive, id);
+    ASSERT_FALSE(file.has_value()) << id;
+    if (id == "2-0") {
+      EXPECT_EQ(file.error().message, "broken.BNK: expected little-endian BNKl version 4");
+    } else {
+      EXPECT_EQ(file.error().message, fmt::format("sound \"{}\" not found", id));
+    }
+  }
 }
 
 }  // namespace
