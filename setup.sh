@@ -12,9 +12,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
-  libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev)
-# Blender runs the tests that edit model projects in it.
-test_packages=(clang-format blender)
+  libutf8proc-dev nettle-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev)
+# npm installs three.js for the studio's page during the build.
+command -v npm >/dev/null || packages+=(npm)
+# Blender runs the tests that edit model projects in it; headless Chromium the
+# studio's page.
+test_packages=(clang-format blender chromium chromium-driver python3-selenium)
 # The Windows build: its compiler and zlib, Wine to run it, and what builds the
 # other libraries from Debian's source packages and /usr/src/googletest.
 windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev make googletest)

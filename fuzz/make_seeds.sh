@@ -10,7 +10,7 @@ rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
-  fce_obj_export obj_parse fce_pack refpack_roundtrip; do
+  fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -297,3 +297,14 @@ run fce extract "$work/donor.fce" -o "$work/donor.d"
 { printf '\1'; cat "$work/donor.d/damaged.obj"; } >"$out/fce_pack/damaged"
 { printf '\0'; cat "$work/donor.d/model.obj"; printf 'o SPOILER\nv 9 9 9\nf -1/1 -1/1 -1/1\n'; } \
   >"$out/fce_pack/added_object"
+
+# Car archives for the studio's media: textures of every kind, the models and
+# the bank above; and the loose files, which the target makes every entry of.
+media=$out/studio_media
+cp "$archives/empty" "$media/car"
+for entry in car.fsh:"$fsh/container" dash.fsh:"$fsh/compressed" shared.fsh:"$fsh/shared_palette" \
+  car00.tga:"$out/tga/true_colour" car01.tga:"$out/tga/indexed" wheel.art:"$out/art_parse/two" \
+  car.fce:"$models/car" dash.fce:"$models/damaged" ocar.bnk:"$bank"; do
+  run viv add "$media/car" "${entry%%:*}" "${entry#*:}"
+done
+cp "$fsh/shared_palette" "$out/tga/run" "$models/damaged" "$inserted" "$media/"

@@ -98,8 +98,10 @@ TEST(Help, ShowsEveryCommandOfTheTableInItsBlock) {
   const std::vector<std::string> anchors = {
       "Usage:\n  trakker serials [-json] [-lang EXT] [-sort COLUMN] [-check] [-check-off] "
       "[-color MODE] [DIR]\n      List every car found in DIR. Each immediate subfolder",
-      "colors also work in PowerShell and cmd.exe.\n\n  trakker fedata create OUTPUT [FIELD VALUE "
-      "...]\n      Create an ZELK fedata file without a donor;",
+      "colors also work in PowerShell and cmd.exe.\n\n  trakker studio [-port N] [-no-browser] "
+      "[DIR]\n",
+      "\n\n  trakker fedata create OUTPUT [FIELD VALUE ...]\n      Create an ZELK fedata file "
+      "without a donor;",
       "\n\n  trakker fedata fields\n      List every field accepted by show and set.\n\n"
       "  trakker viv ls [-json] INPUT.VIV\n  trakker viv read INPUT.VIV ENTRY [-o FILE]\n"
       "  trakker viv extract INPUT.VIV [ENTRY ...] [-o DIR] [--sub] [--validate car]\n",

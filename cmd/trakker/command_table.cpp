@@ -81,6 +81,15 @@ constexpr auto kCommands = std::to_array<Command>({
      "Windows the console is switched into virtual terminal mode, so the\n"
      "colors also work in PowerShell and cmd.exe.\n",
      wordsOnly<serialsCommand>},
+    {"studio", "", "[-port N] [-no-browser] [DIR]",
+     "Serve a web page for the installation under DIR (default: the current\n"
+     "folder, the one holding DATA and SAVEDATA): its cars, their archives,\n"
+     "fedata records, textures, models and sounds. The page's address,\n"
+     "printed on stdout, carries a secret token; the server listens on\n"
+     "127.0.0.1 only and runs until interrupted (Ctrl+C). A browser is opened\n"
+     "on the address unless -no-browser is given. -port chooses the port\n"
+     "(default: a free one).\n",
+     wordsOnly<studioCommand>},
     {"fedata", "create", "OUTPUT [FIELD VALUE ...]",
      "Create an ZELK fedata file without a donor; unspecified fields start empty/zero.\n",
      wordsOnly<fedataCreate>},

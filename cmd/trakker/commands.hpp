@@ -11,6 +11,7 @@ using Words = std::vector<std::string>;
 
 // Each command takes the words behind its command words.
 common::Status serialsCommand(const Words& args);
+common::Status studioCommand(const Words& args);
 
 common::Status vivList(const Words& args);
 common::Status vivRead(const Words& args);

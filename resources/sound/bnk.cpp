@@ -314,4 +314,13 @@ common::Status project::parseBNK(common::ByteSpan data) {
   return {};
 }
 
+common::Result<std::vector<audioStream>> bankStreams(common::ByteSpan data) {
+  project checked;
+  if (auto parsed = checked.parseBNK(data); !parsed) return std::unexpected(parsed.error());
+  const auto read = readSlotHeaders(data, *readBankHeader(data));
+  std::vector<audioStream> streams;
+  for (const slotHeader& slot : read->headers) std::ranges::copy(slot, std::back_inserter(streams));
+  return streams;
+}
+
 }  // namespace resources

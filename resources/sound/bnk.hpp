@@ -61,6 +61,10 @@ common::Result<ptHeader> parsePTHeader(common::ByteSpan data, std::int64_t start
 common::Result<std::vector<audioStream>> parsePT(common::ByteSpan data, std::int64_t start,
                                                  std::int64_t end, std::string_view name);
 
+// The streams of a bank that reads as a project, in slot order, the streams
+// of a PT header once however many slots name it.
+common::Result<std::vector<audioStream>> bankStreams(common::ByteSpan data);
+
 // Where a packed bank's pool moved: the bytes inserted at from.
 struct poolMove {
   std::int64_t from = 0;

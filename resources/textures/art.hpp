@@ -21,6 +21,9 @@ struct artSize {
 // any other length.
 std::optional<artSize> artDimensions(const section& s);
 
+// The pixels of one image (data is the whole image, header included) as
+// width × height × 4 bytes R, G, B, A, top row first.
+common::Result<common::ByteVector> decodeARTImage(common::ByteSpan data, const section& s);
 // The PNG file for one image (data is the whole image, header included).
 common::Result<common::ByteVector> exportARTImage(common::ByteSpan data, const section& s);
 // The image bytes, header and pixels, for a PNG file.

@@ -44,7 +44,7 @@ void flipRowsAndSwapRedBlueInPlace(std::uint8_t* pixels, std::size_t width, std:
 
 }  // namespace
 
-common::Result<common::ByteVector> exportARTImage(common::ByteSpan data, const section& s) {
+common::Result<common::ByteVector> decodeARTImage(common::ByteSpan data, const section& s) {
   const auto size = artDimensions(s);
   if (!size) return common::fail("invalid ART image metadata");
   if (data.size() < kImageHeaderSize) return common::fail("truncated ART image");
@@ -52,7 +52,14 @@ common::Result<common::ByteVector> exportARTImage(common::ByteSpan data, const s
   if ((data.size() - kImageHeaderSize) / 4 < pixels) return common::fail("truncated ART pixels");
   common::ByteVector rgba(static_cast<std::size_t>(pixels) * 4);
   flipRowsAndSwapRedBlue(rgba.data(), data.data() + kImageHeaderSize, size->width, size->height);
-  return encodePNG(size->width, size->height, rgba);
+  return rgba;
+}
+
+common::Result<common::ByteVector> exportARTImage(common::ByteSpan data, const section& s) {
+  const auto rgba = decodeARTImage(data, s);
+  if (!rgba) return std::unexpected(rgba.error());
+  const auto size = artDimensions(s);
+  return encodePNG(size->width, size->height, *rgba);
 }
 
 common::Result<common::ByteVector> importARTImage(common::ByteSpan png) {

@@ -64,7 +64,7 @@ common::Status pngDecoder::decodeRGBA(std::span<std::uint8_t> out) {
 }
 
 common::Result<common::ByteVector> encodePNG(std::uint32_t width, std::uint32_t height,
-                                             common::ByteSpan rgba) {
+                                             common::ByteSpan rgba, pngCompression compression) {
   contextPointer ctx = newContext(SPNG_CTX_ENCODER);
   if (!ctx) return spngError(SPNG_EMEM);
   spng_ihdr header{};
@@ -73,6 +73,9 @@ common::Result<common::ByteVector> encodePNG(std::uint32_t width, std::uint32_t 
   header.bit_depth = 8;
   header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   int code = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (code == 0 && compression == pngCompression::fast) {
+    code = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+  }
   if (code == 0) code = spng_set_ihdr(ctx.get(), &header);
   if (code == 0) {
     code =

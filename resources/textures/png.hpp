@@ -41,8 +41,13 @@ class pngDecoder {
   std::uint32_t height_ = 0;
 };
 
+// How hard encodePNG compresses: zlib's default, or its fastest level for an
+// image that is shown at once and not kept.
+enum class pngCompression { standard, fast };
+
 // An 8-bit RGBA PNG of rgba (width × height × 4 bytes, top row first).
 common::Result<common::ByteVector> encodePNG(std::uint32_t width, std::uint32_t height,
-                                             common::ByteSpan rgba);
+                                             common::ByteSpan rgba,
+                                             pngCompression compression = pngCompression::standard);
 
 }  // namespace resources

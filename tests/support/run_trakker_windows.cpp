@@ -21,26 +21,6 @@ namespace testing_support {
 
 namespace {
 
-// Backslashes count only in front of a quote: there they are doubled, and the
-// quote itself escaped.
-std::wstring quoteWord(const std::wstring& word) {
-  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : word) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted.push_back(c);
-  }
-  quoted.append(2 * backslashes, L'\\');
-  quoted.push_back(L'"');
-  return quoted;
-}
-
 class Handle {
  public:
   Handle() = default;
@@ -75,14 +55,34 @@ void readAll(HANDLE pipe, std::string& target) {
   while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) target.append(buffer, n);
 }
 
+}  // namespace
+
+// Backslashes count only in front of a quote: there they are doubled, and the
+// quote itself escaped.
+std::wstring quoteWord(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(2 * backslashes, L'\\');
+  quoted.push_back(L'"');
+  return quoted;
+}
+
 // trakker.exe by its place in the build folder beside this test program's.
 std::wstring trakkerPath() {
   return (std::filesystem::path(ownProgramPath()).parent_path() / TRAKKER_BINARY_FROM_TESTS)
       .lexically_normal()
       .wstring();
 }
-
-}  // namespace
 
 std::wstring ownProgramPath() {
   std::wstring self(MAX_PATH, L'\0');

@@ -29,6 +29,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 #ifdef _WIN32
 // The full path of the running test program.
 std::wstring ownProgramPath();
+// trakker.exe by its place in the build folder beside the test program's.
+std::wstring trakkerPath();
+// One word quoted for a command line as the C runtime splits it again.
+std::wstring quoteWord(const std::wstring& word);
 // For a console test on Windows: when this process has no console, runs the
 // current test again in a new pseudo console, records its outcome here and
 // gives true; false when the test has a console and goes on.

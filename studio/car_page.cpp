@@ -1,0 +1,124 @@
+#include "studio/car_page.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "common/strings.hpp"
+#include "common/utf8.hpp"
+#include "fedata/fedata.hpp"
+#include "resources/project/formats.hpp"
+#include "studio/verdict_worker.hpp"
+
+namespace studio {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// The format table's name for the entry, else its extension.
+std::string entryFormat(std::string_view name) {
+  const std::string base = carviv::baseName(name);
+  if (validation::isFedata(common::toLower(base))) return "fedata";
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos) return "";
+  const std::string extension = common::toLower(base.substr(dot + 1));
+  if (const resources::Format* format = resources::resourceFormatNamed(extension)) {
+    return std::string(format->Name);
+  }
+  return extension;
+}
+
+json entriesJSON(const viv::File& archive) {
+  json entries = json::array();
+  for (const viv::Entry& entry : archive.Entries) {
+    entries.push_back(
+        {{"name", entry.Name}, {"size", entry.Data.size()}, {"format", entryFormat(entry.Name)}});
+  }
+  return entries;
+}
+
+struct Record {
+  std::string lang;
+  std::string entry;
+  fedata::File file;
+};
+
+// Every record of a known language, else the one that fedata show reads.
+common::Result<std::vector<Record>> recordsOf(const Car& car, const viv::File& archive) {
+  std::vector<std::string> names = carviv::FindFedataLanguages(archive);
+  if (names.empty()) {
+    const auto first = carviv::FindFedata(archive, "", "");
+    if (!first) return std::unexpected(common::wrap(car.path, first.error()));
+    names.push_back(first->name);
+  }
+  std::vector<Record> records;
+  for (const std::string& name : names) {
+    const auto found = carviv::FindFedata(archive, name, "");
+    if (!found) return std::unexpected(common::wrap(car.path, found.error()));
+    auto record = fedata::Parse(found->data.span());
+    if (!record) return std::unexpected(common::wrapEntry(car.path, name, record.error()));
+    records.push_back({fedataLanguage(name), name, std::move(*record)});
+  }
+  return records;
+}
+
+common::Result<json> fedataJSON(const std::vector<Record>& records) {
+  json languages = json::array();
+  for (const Record& record : records) {
+    languages.push_back({{"lang", record.lang}, {"entry", record.entry}});
+  }
+  json fields = json::array();
+  for (const std::string& name : fedata::AllFields()) {
+    json values = json::object();
+    for (const Record& record : records) {
+      auto value = record.file.Get(name);
+      if (!value) return std::unexpected(value.error());
+      values[record.lang] = *value;
+    }
+    fields.push_back({{"name", name}, {"kind", fieldKind(name)}, {"values", std::move(values)}});
+  }
+  return json{{"languages", std::move(languages)}, {"fields", std::move(fields)}};
+}
+
+json verdictJSON(const Verdict& verdict) {
+  json issues = json::array();
+  for (const validation::Issue& issue : verdict.issues) {
+    issues.push_back(
+        {{"severity", issue.Severity}, {"entry", issue.Entry}, {"message", issue.Message}});
+  }
+  return {{"status", verdict.status}, {"issues", std::move(issues)}};
+}
+
+}  // namespace
+
+std::string fieldKind(std::string_view name) {
+  constexpr std::array flags = {"bonus", "upgradable", "dlc"};
+  constexpr std::array choices = {"class", "police", "roof", "engine_location"};
+  const auto texts = fedata::TextFields();
+  if (name == "car_id" || std::ranges::any_of(texts, [&](const fedata::TextField& field) {
+        return field.Name == name;
+      })) {
+    return "text";
+  }
+  if (std::ranges::find(flags, name) != flags.end()) return "flag";
+  if (std::ranges::find(choices, name) != choices.end()) return "choice";
+  return "number";
+}
+
+Reply<std::string> carPageJSON(Car& car, const viv::File& archive) {
+  const auto stamp = stampOf(car.path);
+  if (!stamp) return httpError(422, stamp.error().message);
+  const auto records = recordsOf(car, archive);
+  if (!records) return httpError(422, records.error().message);
+  const auto fedata = fedataJSON(*records);
+  if (!fedata) return httpError(422, fedata.error().message);
+  const auto verdict = currentVerdict(car, *stamp, archive);
+  json page = {{"key", car.key},    {"folder", car.folder},
+               {"viv", car.path},   {"entries", entriesJSON(archive)},
+               {"fedata", *fedata}, {"validation", verdictJSON(*verdict)}};
+  return page.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace studio

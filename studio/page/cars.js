@@ -1,0 +1,115 @@
+// The installation: every car as serials lists it, sortable by each column,
+// with the duplicate cells marked as the console marks them and each car's
+// validation as a badge. The list is asked again while a validation is pending.
+import {getJSON} from './api.js';
+import {el, clear, badge, errorBox} from './dom.js';
+
+const yesNo = (value) => (value ? 'yes' : 'no');
+const columns = [
+  {key: 'folder', label: 'Folder'},
+  {key: 'car_id', label: 'Car ID', duplicate: 'car_id'},
+  {key: 'serial', label: 'Serial', numeric: true, duplicate: 'serial'},
+  {key: 'class', label: 'Class'},
+  {key: 'police', label: 'Police'},
+  {key: 'bonus', label: 'Bonus', text: (car) => yesNo(car.bonus)},
+  {key: 'upgradable', label: 'Upgradable', text: (car) => yesNo(car.upgradable)},
+  {key: 'price', label: 'Price', numeric: true},
+  {key: 'manufacturer', label: 'Maker'},
+  {key: 'name', label: 'Name', duplicate: 'name'},
+  {key: 'duplicates', label: 'Duplicates', text: (car) => (car.duplicates || []).join(',')},
+  {key: 'validation', label: 'Validation', text: (car) => car.validation?.status ?? '',
+    sortValue: (car) => ['ok', 'warnings', 'errors', 'broken', 'pending'].indexOf(car.validation?.status)},
+];
+const kPollMs = 1000;
+
+// Kept across visits so that coming back keeps the order.
+const sorting = {key: 'serial', descending: false};
+
+function cellText(column, car) {
+  return column.text ? column.text(car) : String(car[column.key] ?? '');
+}
+
+function sortValue(column, car) {
+  if (column.sortValue) return column.sortValue(car);
+  if (column.numeric) return Number(car[column.key]);
+  return cellText(column, car).toLowerCase();
+}
+
+function sorted(cars) {
+  const column = columns.find((c) => c.key === sorting.key) || columns[0];
+  const sign = sorting.descending ? -1 : 1;
+  return [...cars].sort((a, b) => {
+    const x = sortValue(column, a);
+    const y = sortValue(column, b);
+    if (x < y) return -sign;
+    if (x > y) return sign;
+    return a.folder < b.folder ? -1 : a.folder > b.folder ? 1 : 0;
+  });
+}
+
+function headerRow(rerender) {
+  return el('tr', {}, columns.map((column) => {
+    const active = sorting.key === column.key;
+    const order = active ? (sorting.descending ? 'descending' : 'ascending') : 'none';
+    const button = el('button', {type: 'button', className: 'sort', 'data-column': column.key},
+      column.label, el('span', {className: 'arrow', 'aria-hidden': 'true'},
+        active ? (sorting.descending ? ' ▼' : ' ▲') : ''));
+    button.addEventListener('click', () => {
+      sorting.descending = active ? !sorting.descending : false;
+      sorting.key = column.key;
+      rerender();
+    });
+    return el('th', {scope: 'col', 'aria-sort': order}, button);
+  }));
+}
+
+function carRow(car) {
+  const duplicates = car.duplicates || [];
+  return el('tr', {'data-key': car.key, className: duplicates.length ? 'has-duplicates' : ''},
+    columns.map((column) => {
+      const marked = column.duplicate && duplicates.includes(column.duplicate);
+      const props = {'data-column': column.key, className: marked ? 'duplicate' : ''};
+      if (marked) props.title = `duplicate ${column.duplicate}`;
+      if (column.numeric) props.className += ' number';
+      let content = cellText(column, car);
+      if (column.key === 'folder') content = el('a', {href: `#/car/${car.key}`}, content);
+      if (column.key === 'validation') {
+        content = badge(car.validation?.status ?? 'unknown', car.validation?.issues);
+      }
+      return el('td', props, content);
+    }));
+}
+
+export function showCars(view) {
+  let cars = [];
+  let timer = 0;
+  let left = false;
+  view.onLeave(() => { left = true; clearTimeout(timer); });
+  document.title = 'trakker studio';
+  const table = el('table', {id: 'cars', className: 'data'},
+    el('caption', {}, 'Cars of the installation'), el('thead'), el('tbody'));
+  const summary = el('p', {id: 'cars-summary'});
+  clear(view.main, el('h1', {}, 'Cars'), summary, table);
+
+  const render = () => {
+    clear(table.tHead, headerRow(render));
+    clear(table.tBodies[0], sorted(cars).map(carRow));
+    const duplicated = cars.filter((car) => car.duplicates?.length).length;
+    summary.textContent = `${cars.length} cars` +
+      (duplicated ? `, ${duplicated} with duplicates (marked)` : ', no duplicates');
+  };
+
+  const load = async () => {
+    try {
+      const answer = await getJSON('/api/cars');
+      if (left) return;
+      document.getElementById('root').textContent = answer.root;
+      cars = answer.cars;
+      render();
+      if (cars.some((car) => car.validation?.status === 'pending')) timer = setTimeout(load, kPollMs);
+    } catch (error) {
+      if (!left) clear(view.main, el('h1', {}, 'Cars'), errorBox(error.message));
+    }
+  };
+  load();
+}

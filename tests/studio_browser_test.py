@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The studio's page in a real browser, headless Chromium driven by Selenium.
+
+    studio_browser_test.py TRAKKER WORK_DIR
+
+Builds the demo installation in WORK_DIR, adds a texture container and a model
+to one car with trakker's own commands, starts `trakker studio` on it and
+checks what a user sees: the car list with its duplicates marked, a car's page,
+thumbnails at their real sizes, a model drawn on the canvas, and a fedata edit
+saved through the form that is on disk afterwards. With TRAKKER_STUDIO_SCREENSHOT
+set, saves a picture of the car's page there.
+"""
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+TIMEOUT = 60  # seconds for any one wait; the sanitizer build is slow
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEXTURES = [(b"car0", 64, 32), (b"dash", 16, 16)]
+BACKGROUND = (0x1D, 0x23, 0x29)
+
+
+def run(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True, timeout=TIMEOUT).stdout
+
+
+def fsh_container(images):
+    """An SHPI container of 32-bit B, G, R, A images with a gradient and transparent corners."""
+    directory, blocks = b"", b""
+    start = 16 + 8 * len(images)
+    for name, width, height in images:
+        pixels = bytearray()
+        for y in range(height):
+            for x in range(width):
+                alpha = 0 if x < 4 and y < 4 else 255
+                pixels += bytes([x * 255 // width, y * 255 // height, 160, alpha])
+        directory += name + struct.pack("<I", start + len(blocks))
+        blocks += bytes([0x7D, 0, 0, 0]) + struct.pack("<HH", width, height) + bytes(8) + pixels
+    return b"SHPI" + struct.pack("<II", 16 + len(directory) + len(blocks), len(images)) + b"GIMX" + directory + blocks
+
+
+def box_obj():
+    """A 2 x 1 x 4 box as one part, triangles with texture coordinates."""
+    corners = [(x, y, z) for x in (-1, 1) for y in (0, 1) for z in (-2, 2)]
+    quads = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+    lines = ["o :HB", "vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1", "usemtl fce_t00000000_f00000000"]
+    lines += ["v %d %d %d" % c for c in corners]
+    for a, b, c, d in quads:
+        lines.append("f %d/1 %d/2 %d/3" % (a + 1, b + 1, c + 1))
+        lines.append("f %d/1 %d/3 %d/4" % (a + 1, c + 1, d + 1))
+    return "\n".join(lines) + "\n"
+
+
+def make_installation(trakker, work):
+    demo = os.path.join(work, "demo")
+    run(os.path.join(HERE, "..", "demo", "make_demo.sh"), trakker, demo)
+    archive = os.path.join(demo, "DATA", "CARS", "car00", "car.viv")
+    with open(os.path.join(work, "car.fsh"), "wb") as out:
+        out.write(fsh_container(TEXTURES))
+    with open(os.path.join(work, "car.obj"), "w") as out:
+        out.write(box_obj())
+    run(trakker, "fce", "create", os.path.join(work, "car.obj"), "-o", os.path.join(work, "car.fce"))
+    run(trakker, "viv", "add", archive, "car.fsh", os.path.join(work, "car.fsh"))
+    run(trakker, "viv", "add", archive, "car.fce", os.path.join(work, "car.fce"))
+    return demo, archive
+
+
+def start_studio(trakker, demo):
+    """The server in a process group of its own, and the address it printed."""
+    server = subprocess.Popen([trakker, "studio", demo, "-port", "0", "-no-browser"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              start_new_session=True)
+    deadline, printed = time.monotonic() + TIMEOUT, b""
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([server.stdout], [], [], 1)
+        if ready:
+            chunk = os.read(server.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            printed += chunk
+            found = re.search(rb"http://(?:127\.0\.0\.1|localhost):\d+/\?token=[0-9A-Za-z_-]+", printed)
+            if found:
+                # Whatever it prints later is read and dropped, so that a full pipe never stops it.
+                threading.Thread(target=server.stdout.read, daemon=True).start()
+                return server, found.group().decode()
+    raise AssertionError("the studio printed no address: %r" % printed)
+
+
+def browser():
+    options = Options()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
+                     "--window-size=1360,1000", "--use-angle=swiftshader",
+                     "--enable-unsafe-swiftshader"):
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_page_load_timeout(TIMEOUT)
+    driver.set_script_timeout(TIMEOUT)
+    return driver
+
+
+def wait(driver, condition, what):
+    return WebDriverWait(driver, TIMEOUT).until(lambda d: condition(d), "timed out waiting for " + what)
+
+
+def check_car_list(driver):
+    # The list is drawn again while a validation is pending; then it stays.
+    rows = wait(driver, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#cars tbody tr")) == 5 and
+                not d.find_elements(By.CSS_SELECTOR, "#cars .badge-pending") and
+                d.find_elements(By.CSS_SELECTOR, "#cars tbody tr"), "the car list, validated")
+    by_folder = {row.find_element(By.CSS_SELECTOR, "td[data-column=folder]").text.split("/")[-1]: row
+                 for row in rows}
+    assert sorted(by_folder) == ["car00", "car01", "car02", "car03", "car50"], by_folder.keys()
+    for folder, row in by_folder.items():
+        serial = row.find_element(By.CSS_SELECTOR, "td[data-column=serial]")
+        marked = "duplicate" in serial.get_attribute("class").split()
+        assert marked == (folder in ("car00", "car02")), "%s: serial marked %s" % (folder, marked)
+        assert row.find_elements(By.CSS_SELECTOR, "td[data-column=validation] .badge"), folder
+    key = by_folder["car00"].get_attribute("data-key")
+    driver.find_element(By.CSS_SELECTOR, "button.sort[data-column=name]").click()
+    names = [cell.text for cell in driver.find_elements(By.CSS_SELECTOR, "#cars td[data-column=name]")]
+    assert names == sorted(names, key=str.lower), names
+    return key
+
+
+def save_field(driver, field, lang, value):
+    """Types value into the field's input, saves it, and returns the text shown beside it."""
+    form = driver.find_element(By.CSS_SELECTOR, 'form.fedata-field[data-field="%s"][data-lang="%s"]' % (field, lang))
+    box = form.find_element(By.CSS_SELECTOR, "input")
+    box.clear()
+    box.send_keys(value)
+    form.find_element(By.CSS_SELECTOR, "button.save").click()
+    result = form.find_element(By.CSS_SELECTOR, ".fedata-result")
+    wait(driver, lambda d: {"saved", "failed"} & set(result.get_attribute("class").split()), field + " saved")
+    return result.get_attribute("class").split(), result.text
+
+
+def check_car_page(driver, key):
+    driver.find_element(By.CSS_SELECTOR, '#cars tr[data-key="%s"] td[data-column=folder] a' % key).click()
+    wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#fedata input"), "the fedata form")
+    entries = [cell.text for cell in driver.find_elements(By.CSS_SELECTOR, "#entries tbody td:first-child")]
+    assert {"fedata.eng", "fedata.ger", "car.fsh", "car.fce"} <= set(entries), entries
+    classes, text = save_field(driver, "car_name", "eng", "F50 GT Studio")
+    assert "saved" in classes and "F50 GT Studio" in text, text
+    classes, text = save_field(driver, "serial", "eng", "not a number")
+    assert "failed" in classes and text, "a bad serial shows no error"
+    save_field(driver, "serial", "eng", "12")
+
+
+def check_textures(driver):
+    driver.find_element(By.ID, "tab-textures").click()
+    sizes = wait(driver, lambda d: d.execute_script("""
+        const images = [...document.querySelectorAll('#textures img.thumb')];
+        if (images.length === 0 || !images.every((i) => i.complete && i.naturalWidth)) return null;
+        return images.map((i) => [i.naturalWidth, i.naturalHeight, +i.dataset.width, +i.dataset.height]);
+    """), "the thumbnails")
+    assert sorted(s[:2] for s in sizes) == sorted([w, h] for _, w, h in TEXTURES), sizes
+    for natural_w, natural_h, listed_w, listed_h in sizes:
+        assert (natural_w, natural_h) == (listed_w, listed_h), sizes
+    driver.find_element(By.CSS_SELECTOR, "#textures .thumb-button").click()
+    info = wait(driver, lambda d: d.find_element(By.ID, "texture-info").text, "the large view")
+    assert re.search(r"\d+×\d+", info), info
+
+
+def check_model(driver):
+    driver.find_element(By.ID, "tab-model").click()
+    wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#model-canvas[data-drawn=true]"), "the model")
+    assert driver.find_elements(By.CSS_SELECTOR, "#parts input[type=checkbox]"), "no parts listed"
+    drawn = wait(driver, lambda d: d.execute_script("""
+        const canvas = document.getElementById('model-canvas');
+        const copy = document.createElement('canvas');
+        copy.width = canvas.width; copy.height = canvas.height;
+        const context = copy.getContext('2d');
+        context.drawImage(canvas, 0, 0);
+        const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+        let other = 0;
+        for (let i = 0; i < pixels.length; i += 4) {
+          const d = Math.abs(pixels[i] - arguments[0]) + Math.abs(pixels[i + 1] - arguments[1]) +
+                    Math.abs(pixels[i + 2] - arguments[2]);
+          if (d > 24) ++other;
+        }
+        return other > pixels.length / 4 / 100 ? other : null;
+    """, *BACKGROUND), "the model's pixels")
+    print("model: %d pixels other than the background" % drawn)
+
+
+def check_console(driver):
+    """No script error, refused resource or policy violation in the browser's log but the
+    missing icon and the refused save of the bad serial."""
+    expected = re.compile(r"favicon\.ico|/fedata - Failed to load resource: .* status of 400")
+    severe = [entry["message"] for entry in driver.get_log("browser")
+              if entry["level"] == "SEVERE" and not expected.search(entry["message"])]
+    assert not severe, severe
+
+
+def check_on_disk(trakker, archive):
+    records = {lang: json.loads(run(trakker, "fedata", "show", "-json", "-lang", lang, archive))
+               for lang in ("eng", "ger")}
+    assert records["eng"]["name"] == "F50 GT Studio", records["eng"]["name"]
+    assert records["ger"]["name"] == "F50 GT", records["ger"]["name"]
+    assert records["eng"]["serial"] == 12, records["eng"]["serial"]
+
+
+def main():
+    trakker, work = sys.argv[1], sys.argv[2]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    demo, archive = make_installation(trakker, work)
+    server = driver = None
+    try:
+        server, address = start_studio(trakker, demo)
+        driver = browser()
+        driver.get(address)
+        key = check_car_list(driver)
+        check_car_page(driver, key)
+        screenshot = os.environ.get("TRAKKER_STUDIO_SCREENSHOT")
+        if screenshot:
+            driver.execute_script("window.scrollTo(0, 0)")
+            driver.save_screenshot(screenshot)
+        check_textures(driver)
+        check_model(driver)
+        check_console(driver)
+    finally:
+        if driver:
+            driver.quit()
+        if server:
+            os.killpg(server.pid, signal.SIGKILL)
+            server.wait(timeout=TIMEOUT)
+    check_on_disk(trakker, archive)
+    print("studio in the browser: every check passed")
+
+
+if __name__ == "__main__":
+    main()
