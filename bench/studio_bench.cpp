@@ -136,7 +136,8 @@ class Studio {
     return reply->body;
   }
   std::string keyOf(const std::string& folder) const {
-    for (const json& car : json::parse(get("/api/cars")).at("cars")) {
+    const json list = json::parse(get("/api/cars"));
+    for (const json& car : list.at("cars")) {
       if (car.at("folder") == folder) return car.at("key");
     }
     throw std::runtime_error("no car " + folder);
