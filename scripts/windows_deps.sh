@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows program into PREFIX with MinGW-w64, all
-# from Debian: utf8proc, libspng and nettle from the source packages of the
-# versions installed for the Linux build, GoogleTest from /usr/src/googletest,
-# and the {fmt} and nlohmann/json headers of their -dev packages. zlib comes
-# built from libz-mingw-w64-dev. A finished PREFIX is kept as it is.
+# from Debian: utf8proc, libspng, nettle and cpp-httplib from the source
+# packages of the versions installed for the Linux build, GoogleTest from
+# /usr/src/googletest, and the {fmt} and nlohmann/json headers of their -dev
+# packages. zlib comes built from libz-mingw-w64-dev. A finished PREFIX is
+# kept as it is.
 #   scripts/windows_deps.sh PREFIX
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$(realpath -m "${1:?usage: scripts/windows_deps.sh PREFIX}")
-[ -f "$prefix/done" ] && exit 0
+[ -f "$prefix/done" ] && [ -f "$prefix/lib/libcpp-httplib.a" ] && exit 0
 
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
@@ -83,6 +84,21 @@ nettle=$(fetch_source nettle-dev)
   cp libnettle.a "$prefix/lib/"
 )
 write_pc nettle "$(upstream_version nettle-dev)" -lnettle ""
+
+# cpp-httplib split into a header and one source file as Debian's library is
+# (the awk does what its split.py does), built without TLS and compression:
+# the studio serves plain HTTP on the loopback only.
+httplib=$(fetch_source libcpp-httplib-dev)
+awk -v header="$prefix/include/httplib.h" -v source="$sources/httplib.cc" '
+  BEGIN { print "#include \"httplib.h\"\nnamespace httplib {" > source }
+  index($0, "// ------------------------------------------------------------------------") { inside = !inside; next }
+  inside { gsub(/inline /, ""); print > source; next }
+  { print > header }
+  END { print "} // namespace httplib" > source }' "$httplib/httplib.h"
+$host-g++-posix "${cflags[@]}" -std=c++17 -I"$prefix/include" -c "$sources/httplib.cc" \
+  -o "$sources/httplib.o"
+$host-ar rcs "$prefix/lib/libcpp-httplib.a" "$sources/httplib.o"
+write_pc cpp-httplib "$(upstream_version libcpp-httplib-dev)" "-lcpp-httplib -lws2_32" ""
 
 # Header-only: the -dev packages' headers, without the Linux include folder.
 cp -r /usr/include/fmt /usr/include/nlohmann "$prefix/include/"
