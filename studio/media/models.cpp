@@ -157,17 +157,20 @@ common::Result<std::string> modelListJSON(const viv::File& archive) {
     const viv::Entry& entry = archive.Entries[index];
     if (!isModel(entry.Name)) continue;
     const common::ByteSpan data = entry.Data.span();
-    json.beginObject();
-    json.key("entry");
-    json.string(entry.Name);
     if (auto checked = checkModel(data); !checked) {
+      json.beginObject();
+      json.key("entry");
+      json.string(entry.Name);
       json.key("error");
       json.string(checked.error().message);
       json.endObject();
       continue;
     }
+    json.beginObject();
     json.key("id");
     json.string(formatMediaId(index, 0));
+    json.key("entry");
+    json.string(entry.Name);
     json.key("parts");
     json.beginArray();
     for (const partRange& part : partsOf(data)) json.string(part.name);
