@@ -121,6 +121,8 @@ void addMediaRoutes(httplib::Server& http, Installation& installation) {
   addFileRoute(http, installation, car + "/texture/" STUDIO_NAME "\\.png", texturePNG);
   addListRoute(http, installation, car + "/models", modelListJSON);
   addFileRoute(http, installation, car + "/model/" STUDIO_NAME "\\.json", modelMeshJSON);
+  addListRoute(http, installation, car + "/sounds", soundListJSON);
+  addFileRoute(http, installation, car + "/sound/" STUDIO_NAME "\\.wav", soundWAV);
 }
 
 }  // namespace

@@ -37,10 +37,11 @@ std::vector<std::string> folderNames(const fs::path& folder) {
 std::error_code makeSymlink(const fs::path& target, const fs::path& link) {
   std::error_code error;
 #ifdef _WIN32
-  const DWORD flags =
-      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
-      (fs::is_directory(link.parent_path() / target) ? SYMBOLIC_LINK_FLAG_DIRECTORY : DWORD{0});
-  if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) == 0) {
+  // By its whole path: Wine does not follow a relative one.
+  const fs::path whole = (link.parent_path() / target).lexically_normal();
+  const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
+                      (fs::is_directory(whole) ? SYMBOLIC_LINK_FLAG_DIRECTORY : DWORD{0});
+  if (::CreateSymbolicLinkW(link.c_str(), whole.c_str(), flags) == 0) {
     error.assign(static_cast<int>(::GetLastError()), std::system_category());
   }
 #else
