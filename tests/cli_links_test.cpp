@@ -37,12 +37,14 @@ std::vector<std::string> folderNames(const fs::path& folder) {
 std::error_code makeSymlink(const fs::path& target, const fs::path& link) {
   std::error_code error;
 #ifdef _WIN32
-  // By its whole path: Wine does not follow a relative one.
   const fs::path whole = (link.parent_path() / target).lexically_normal();
   const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
                       (fs::is_directory(whole) ? SYMBOLIC_LINK_FLAG_DIRECTORY : DWORD{0});
   if (::CreateSymbolicLinkW(link.c_str(), whole.c_str(), flags) == 0) {
     error.assign(static_cast<int>(::GetLastError()), std::system_category());
+  } else if (!fs::exists(link)) {
+    // Wine reports the link made but leaves nothing to follow.
+    error = std::make_error_code(std::errc::not_supported);
   }
 #else
   fs::create_symlink(target, link, error);
