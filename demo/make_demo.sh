@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a small game installation with trakker itself: ./DATA/CARS and
 # ./SAVEDATA/CARS with a few car folders, each holding a car.viv archive with
-# an English and a German fedata record and the car's parameter text.
+# an English and a German fedata record, the car's parameter text, a model
+# made from car.obj and its skin, so that every car passes the car profile.
 #   demo/make_demo.sh TRAKKER OUTPUT_DIR
 set -euo pipefail
 trakker=$1
@@ -12,6 +13,13 @@ rm -rf "$out"
 mkdir -p "$out/DATA/CARS" "$out/SAVEDATA/CARS"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+"$trakker" fce create "$here/car.obj" -o "$work/car.fce" >/dev/null
+# An 8 by 8 skin of grey: an uncompressed 32-bit TGA, its origin at the top left.
+{
+  printf '\0\0\2\0\0\0\0\0\0\0\0\0\10\0\10\0\40\50'
+  head -c 256 /dev/zero | tr '\0' '\200'
+} >"$work/car00.tga"
 
 # folder car_id serial class police price maker name [more field value pairs...]
 make_car() {
@@ -30,6 +38,8 @@ make_car() {
   "$trakker" viv add "$dir/car.viv" fedata.eng "$work/fedata.eng" >/dev/null
   "$trakker" viv add "$dir/car.viv" fedata.ger "$work/fedata.ger" >/dev/null
   "$trakker" viv add "$dir/car.viv" carp.txt "$here/carp.txt" >/dev/null
+  "$trakker" viv add "$dir/car.viv" car.fce "$work/car.fce" >/dev/null
+  "$trakker" viv add "$dir/car.viv" car00.tga "$work/car00.tga" >/dev/null
 }
 
 make_car DATA/CARS/car00 F50G 12 A ferrari 500000 Ferrari "F50 GT" top_speed "325 km/h" \

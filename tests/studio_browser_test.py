@@ -75,7 +75,7 @@ def make_installation(trakker, work):
         out.write(box_obj())
     run(trakker, "fce", "create", os.path.join(work, "car.obj"), "-o", os.path.join(work, "car.fce"))
     run(trakker, "viv", "add", archive, "car.fsh", os.path.join(work, "car.fsh"))
-    run(trakker, "viv", "add", archive, "car.fce", os.path.join(work, "car.fce"))
+    run(trakker, "viv", "replace", archive, "car.fce", os.path.join(work, "car.fce"))
     return demo, archive
 
 
