@@ -5,6 +5,7 @@
 // container beside reading the container; and small requests while another
 // thread asks for the images of a car with a 64 MiB container.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
@@ -45,7 +46,7 @@ common::ByteVector fshContainer(std::size_t count, std::uint16_t side) {
   out.bytes(common::asBytes("GIMX"));
   std::vector<common::ByteWriter::Slot<4>> offsets;
   for (std::size_t i = 0; i < count; ++i) {
-    out.bytes(common::asBytes("t" + std::to_string(100 + i)));
+    out.bytes(common::asBytes(fmt::format("t{}", 100 + i)));
     offsets.push_back(out.reserve<4>());
   }
   for (std::size_t i = 0; i < count; ++i) {
