@@ -3,10 +3,13 @@
 // field a save names.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -156,8 +159,11 @@ TEST_F(Studio, EveryRequestNeedsTheTokenWhichTheAddressSetsAsACookie) {
   const json list = json::parse(listed->body);
   ASSERT_EQ(list.at("cars").size(), 2u);
   EXPECT_EQ(list.at("cars")[0].at("car_id"), "VIPR");
-  EXPECT_THAT(list.at("cars")[0].at("key").get<std::string>(),
-              testing::MatchesRegex("[A-Za-z0-9_-]+"));
+  // Written out, as GoogleTest's regular expressions on Windows have no classes.
+  const std::string key = list.at("cars")[0].at("key").get<std::string>();
+  EXPECT_TRUE(!key.empty() && std::ranges::all_of(key, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+  })) << key;
   EXPECT_TRUE(list.at("cars")[0].at("validation").contains("status"));
 
   // Every answer, refusals too, carries the same safety headers and no CORS.

@@ -169,7 +169,9 @@ def check_textures(driver):
         if (images.length === 0 || !images.every((i) => i.complete && i.naturalWidth)) return null;
         return images.map((i) => [i.naturalWidth, i.naturalHeight, +i.dataset.width, +i.dataset.height]);
     """), "the thumbnails")
-    assert sorted(s[:2] for s in sizes) == sorted([w, h] for _, w, h in TEXTURES), sizes
+    # The container's images beside the demo's own 8 by 8 skin, car00.tga.
+    expected = [[w, h] for _, w, h in TEXTURES] + [[8, 8]]
+    assert sorted(s[:2] for s in sizes) == sorted(expected), sizes
     for natural_w, natural_h, listed_w, listed_h in sizes:
         assert (natural_w, natural_h) == (listed_w, listed_h), sizes
     driver.find_element(By.CSS_SELECTOR, "#textures .thumb-button").click()
