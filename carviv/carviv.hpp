@@ -69,6 +69,22 @@ std::string entryList(const viv::File& archive);
 // The part of an entry name after its last "/" or "\".
 std::string baseName(std::string_view name);
 
+// A fedata record of an archive and the entry it is stored in.
+struct FedataRecord {
+  std::string entry;
+  fedata::File file;
+};
+
+// The records a change goes to: for lang "all" (any case) the record of every
+// language entry, else the one record FindFedata chooses. path names the
+// archive in errors.
+common::Result<std::vector<FedataRecord>> FedataRecords(const std::string& path,
+                                                        const viv::File& archive,
+                                                        std::string_view entry,
+                                                        std::string_view lang);
+// Puts the record's bytes back into its entry of the archive read from path.
+common::Status StoreFedata(viv::File& archive, const std::string& path, const FedataRecord& record);
+
 // Car folders.
 
 // Told after each car read: how many are read of how many there are.

@@ -23,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-std::vector<std::string> folderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A symbolic link; on Windows made by the system itself, as the standard
 // library there does not make them.
 std::error_code makeSymlink(const fs::path& target, const fs::path& link) {
@@ -125,7 +116,7 @@ TEST(Links, LongEntryNamesAreShortenedAndPackBack) {
   writeText(dir.path() / "in.viv", archive);
   const RunResult result = runTrakker({"viv", "extract", "in.viv", "-o", "out"}, {}, dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
-  std::vector<std::string> names = folderNames(dir.path() / "out");
+  std::vector<std::string> names = filesIn(dir.path() / "out");
   ASSERT_EQ(names.size(), 4U);
   std::vector<std::string> contents;
   for (const std::string& name : names) {
@@ -159,7 +150,7 @@ TEST(Links, AFailedExtractionLeavesTheFolderAsItWas) {
   EXPECT_EQ(readText(dir.path() / "out/a.bin"), "old a");
   EXPECT_EQ(readText(dir.path() / "out/b.bin"), "old b");
   EXPECT_EQ(readText(dir.path() / "out/.trakker.json"), manifest);
-  EXPECT_EQ(folderNames(dir.path() / "out"),
+  EXPECT_EQ(filesIn(dir.path() / "out"),
             (std::vector<std::string>{".trakker.json", "a.bin", "b.bin", "c.bin"}));
 }
 
@@ -179,8 +170,7 @@ TEST(Links, LinksWhereAProjectGoesAreReplacedNotFollowed) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_FALSE(fs::is_symlink(dir.path() / "out/engine.ctb"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "out/engine.ctb"));
-  EXPECT_EQ(folderNames(dir.path() / "elsewhere"),
-            (std::vector<std::string>{".zelkresource.json"}));
+  EXPECT_EQ(filesIn(dir.path() / "elsewhere"), (std::vector<std::string>{".zelkresource.json"}));
   EXPECT_EQ(readText(dir.path() / "elsewhere/.zelkresource.json"), "theirs");
 
   fs::remove(dir.path() / "out/engine.ctb/.zelkresource.json");

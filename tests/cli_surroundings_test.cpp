@@ -57,15 +57,6 @@ ShellResult shell(const TempDir& dir, const std::string& command) {
   return result;
 }
 
-std::vector<std::string> folderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string smallRecord() {
   return makeFedata({.carId = "TEST", .serial = 12, .carName = "Test"});
 }
@@ -244,7 +235,7 @@ TEST(Surroundings, AnInputShortenedWhileMappedEndsTheCommandCleanly) {
     caught = true;
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "error: in.viv: file changed while it was being read\n");
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
   }
   EXPECT_TRUE(caught);
 }
@@ -263,7 +254,7 @@ TEST(Surroundings, AKilledWriteLeavesNothingBehind) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     ::kill(pid, SIGKILL);
     waitStatus(pid);
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
     // The archive is the old one or the new one, never anything between.
     const std::uintmax_t size = fs::file_size(dir.path() / "in.viv");
     EXPECT_TRUE(size == original || size == original - kEntrySize + 3) << size;
@@ -291,7 +282,7 @@ TEST(Surroundings, AnArchiveTooFullToReadBackIsNotWritten) {
   EXPECT_EQ(result.err,
             "error: viv: archive of 1048577 entries is too large (the format holds at most "
             "1048576)\n");
-  EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"full.viv", "new.bin"}));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"full.viv", "new.bin"}));
   EXPECT_TRUE(readText(dir.path() / "full.viv") == archive);
 }
 
@@ -418,7 +409,7 @@ TEST(Surroundings, KilledExtractionsLeaveNoTemporaryFiles) {
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     ::kill(pid, SIGKILL);
     waitStatus(pid);
-    for (const std::string& name : folderNames(dir.path() / "out")) {
+    for (const std::string& name : filesIn(dir.path() / "out")) {
       ASSERT_EQ(name.find(".tmp-"), std::string::npos) << name;
       if (name == ".trakker.json") continue;
       const std::string content = readText(dir.path() / "out" / name);

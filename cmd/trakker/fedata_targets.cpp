@@ -30,15 +30,17 @@ common::Result<std::shared_ptr<viv::File>> parseArchive(const std::string& path,
   return std::make_shared<viv::File>(std::move(*archive));
 }
 
-// The record of the chosen entry of an archive.
-common::Result<target> archiveTarget(const std::string& path,
-                                     const std::shared_ptr<viv::File>& archive,
-                                     std::string_view entry, std::string_view lang) {
-  const auto found = carviv::FindFedata(*archive, entry, lang);
-  if (!found) return std::unexpected(common::wrap(path, found.error()));
-  auto record = fedata::Parse(found->data.span());
-  if (!record) return std::unexpected(common::wrapEntry(path, found->name, record.error()));
-  return target{path, archive, found->name, std::move(*record)};
+// The records of an archive that the entry and lang choose, as targets.
+common::Result<std::vector<target>> archiveTargets(const std::string& path,
+                                                   const std::shared_ptr<viv::File>& archive,
+                                                   std::string_view entry, std::string_view lang) {
+  auto records = carviv::FedataRecords(path, *archive, entry, lang);
+  if (!records) return std::unexpected(records.error());
+  std::vector<target> targets;
+  for (carviv::FedataRecord& record : *records) {
+    targets.push_back(target{path, archive, std::move(record.entry), std::move(record.file)});
+  }
+  return targets;
 }
 
 }  // namespace
@@ -50,7 +52,9 @@ common::Result<target> loadTarget(const std::string& path, std::string_view entr
   if (isArchive(bytes->span())) {
     const auto archive = parseArchive(path, std::move(*bytes));
     if (!archive) return std::unexpected(archive.error());
-    return archiveTarget(path, *archive, entry, lang);
+    auto targets = archiveTargets(path, *archive, entry, lang);
+    if (!targets) return std::unexpected(targets.error());
+    return std::move(targets->front());
   }
   if (!entry.empty() || !lang.empty()) {
     return common::failf("{} is not a VIV archive; -entry and -lang require one", path);
@@ -78,28 +82,13 @@ common::Result<std::vector<target>> loadTargets(const std::string& path, std::st
     return common::failf("{} is not a VIV archive; -lang all requires one", path);
   const auto archive = parseArchive(path, std::move(*bytes));
   if (!archive) return std::unexpected(archive.error());
-  const std::vector<std::string> names = carviv::FindFedataLanguages(**archive);
-  if (names.empty()) {
-    return common::failf("{}: no fedata language entries found (looked for {})", path,
-                         common::join(carviv::Languages, ", "));
-  }
-  std::vector<target> targets;
-  for (const std::string& name : names) {
-    auto loaded = archiveTarget(path, *archive, name, "");
-    if (!loaded) return std::unexpected(loaded.error());
-    targets.push_back(std::move(*loaded));
-  }
-  return targets;
+  return archiveTargets(path, *archive, "", lang);
 }
 
 namespace {
 
-// Puts the target's serialised record back into its archive.
 common::Status storeInArchive(const target& record) {
-  if (!record.archive->Set(record.entry, common::SharedBytes::own(record.file.Bytes()))) {
-    return common::failf("entry {} disappeared from {}", common::quote(record.entry), record.path);
-  }
-  return {};
+  return carviv::StoreFedata(*record.archive, record.path, {record.entry, record.file});
 }
 
 }  // namespace
