@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.hpp"
 #include "common/strings.hpp"
 #include "common/utf8.hpp"
 #include "fedata/fedata.hpp"
@@ -19,11 +20,9 @@ using json = nlohmann::ordered_json;
 
 // The format table's name for the entry, else its extension.
 std::string entryFormat(std::string_view name) {
-  const std::string base = carviv::baseName(name);
-  if (validation::isFedata(common::toLower(base))) return "fedata";
-  const std::size_t dot = base.rfind('.');
-  if (dot == std::string::npos) return "";
-  const std::string extension = common::toLower(base.substr(dot + 1));
+  if (validation::isFedata(common::toLower(carviv::baseName(name)))) return "fedata";
+  const std::string extension = common::fileExtension(name);
+  if (extension.empty()) return "";
   if (const resources::Format* format = resources::resourceFormatNamed(extension)) {
     return std::string(format->Name);
   }
@@ -47,19 +46,12 @@ struct Record {
 
 // Every record of a known language, else the one that fedata show reads.
 common::Result<std::vector<Record>> recordsOf(const Car& car, const viv::File& archive) {
-  std::vector<std::string> names = carviv::FindFedataLanguages(archive);
-  if (names.empty()) {
-    const auto first = carviv::FindFedata(archive, "", "");
-    if (!first) return std::unexpected(common::wrap(car.path, first.error()));
-    names.push_back(first->name);
-  }
+  const bool known = !carviv::FindFedataLanguages(archive).empty();
+  auto found = carviv::FedataRecords(car.path, archive, "", known ? "all" : "");
+  if (!found) return std::unexpected(found.error());
   std::vector<Record> records;
-  for (const std::string& name : names) {
-    const auto found = carviv::FindFedata(archive, name, "");
-    if (!found) return std::unexpected(common::wrap(car.path, found.error()));
-    auto record = fedata::Parse(found->data.span());
-    if (!record) return std::unexpected(common::wrapEntry(car.path, name, record.error()));
-    records.push_back({fedataLanguage(name), name, std::move(*record)});
+  for (carviv::FedataRecord& record : *found) {
+    records.push_back({fedataLanguage(record.entry), record.entry, std::move(record.file)});
   }
   return records;
 }

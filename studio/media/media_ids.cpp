@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
 
@@ -34,14 +35,6 @@ std::optional<mediaId> parseMediaId(std::string_view id) {
   return mediaId{.entry = *entry, .item = *item};
 }
 
-std::string entryExtension(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return common::toLower(name.substr(dot + 1));
-}
-
 common::Result<mediaEntry> findMediaEntry(const viv::File& archive, std::string_view id,
                                           std::string_view kind,
                                           std::initializer_list<std::string_view> extensions) {
@@ -49,7 +42,7 @@ common::Result<mediaEntry> findMediaEntry(const viv::File& archive, std::string_
   if (!parsed || parsed->entry >= archive.Entries.size())
     return std::unexpected(notFound(kind, id));
   const viv::Entry& entry = archive.Entries[parsed->entry];
-  if (std::ranges::find(extensions, entryExtension(entry.Name)) == extensions.end()) {
+  if (std::ranges::find(extensions, common::fileExtension(entry.Name)) == extensions.end()) {
     return std::unexpected(notFound(kind, id));
   }
   return mediaEntry{.entry = &entry, .index = parsed->entry, .item = parsed->item};

@@ -36,10 +36,6 @@ common::Result<mediaEntry> findMediaEntry(const viv::File& archive, std::string_
                                           std::string_view kind,
                                           std::initializer_list<std::string_view> extensions);
 
-// The extension of an entry name, lower-cased, without its dot: "" when the
-// last path component has none.
-std::string entryExtension(std::string_view name);
-
 // The error of an id that names nothing of that kind: '<kind> "ID" not found'.
 common::Error notFound(std::string_view kind, std::string_view id);
 

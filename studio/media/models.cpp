@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/json_writer.hpp"
+#include "common/path_text.hpp"
 #include "resources/models/fce.hpp"
 #include "resources/models/triangles.hpp"
 #include "resources/project/project.hpp"
@@ -54,7 +55,7 @@ std::vector<partRange> partsOf(common::ByteSpan data) {
 }
 
 bool isModel(std::string_view name) {
-  return entryExtension(name) == "fce";
+  return common::fileExtension(name) == "fce";
 }
 
 // The three coordinates of a model-space position.

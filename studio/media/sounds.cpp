@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/json_writer.hpp"
+#include "common/path_text.hpp"
 #include "resources/sound/bnk.hpp"
 #include "resources/sound/wav.hpp"
 #include "studio/media/car_media.hpp"
@@ -61,7 +62,7 @@ common::Result<std::vector<std::pair<std::size_t, sample>>> bankSamples(common::
 }
 
 bool isBank(std::string_view name) {
-  return entryExtension(name) == "bnk";
+  return common::fileExtension(name) == "bnk";
 }
 
 void writeSample(common::JsonWriter& json, const std::string& entry, std::size_t entryIndex,

@@ -11,6 +11,7 @@
 
 #include "common/byte_reader.hpp"
 #include "common/json_writer.hpp"
+#include "common/path_text.hpp"
 #include "common/utf8.hpp"
 #include "resources/project/formats.hpp"
 #include "resources/project/project.hpp"
@@ -273,7 +274,7 @@ std::optional<std::string> pageTGA(const viv::File& archive, std::uint32_t page)
 std::optional<std::string> skinFSHImage(const viv::File& archive) {
   for (std::size_t index = 0; index < archive.Entries.size(); ++index) {
     const viv::Entry& entry = archive.Entries[index];
-    if (entryExtension(entry.Name) != "fsh") continue;
+    if (common::fileExtension(entry.Name) != "fsh") continue;
     const auto images = entryImages(entry, "fsh");
     if (!images) continue;
     for (std::size_t item = 0; item < images->size(); ++item) {
@@ -310,7 +311,7 @@ common::Result<std::string> textureListJSON(const viv::File& archive) {
   json.beginArray();
   for (std::size_t index = 0; index < archive.Entries.size(); ++index) {
     const viv::Entry& entry = archive.Entries[index];
-    const std::string extension = entryExtension(entry.Name);
+    const std::string extension = common::fileExtension(entry.Name);
     if (!isTextureExtension(extension)) continue;
     const auto images = entryImages(entry, extension);
     if (!images) {
@@ -349,7 +350,7 @@ common::Result<MediaFile> texturePNG(const viv::File& archive, std::string_view 
   const auto found = findMediaEntry(archive, id, kKind, {"fsh", "tga", "art"});
   if (!found) return std::unexpected(found.error());
   const viv::Entry& entry = *found->entry;
-  const std::string extension = entryExtension(entry.Name);
+  const std::string extension = common::fileExtension(entry.Name);
   common::Result<rgbaImage> image = common::fail("");
   if (extension == "fsh") {
     const auto container = readContainer(entry.Data.span());
