@@ -87,6 +87,10 @@ common::Status StoreFedata(viv::File& archive, const std::string& path, const Fe
 
 // Car folders.
 
+// The folders of an installation that hold its cars, below its root.
+inline constexpr std::array<std::string_view, 2> InstallationCarFolders = {"DATA/CARS",
+                                                                           "SAVEDATA/CARS"};
+
 // Told after each car read: how many are read of how many there are.
 using ScanProgress = std::function<void(std::size_t done, std::size_t total)>;
 // Every car under root: the archive of root itself and those of its immediate

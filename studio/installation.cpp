@@ -19,7 +19,11 @@ namespace {
 constexpr std::size_t kKeptArchives = 8;
 
 std::vector<std::string> carFolders(const std::string& root) {
-  return {common::joinPath(root, "DATA/CARS"), common::joinPath(root, "SAVEDATA/CARS")};
+  std::vector<std::string> folders;
+  for (const std::string_view folder : carviv::InstallationCarFolders) {
+    folders.push_back(common::joinPath(root, folder));
+  }
+  return folders;
 }
 
 // The folder name made safe for a URL, then a hash of the whole path, so that

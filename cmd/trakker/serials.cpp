@@ -20,7 +20,9 @@ namespace trakker {
 
 namespace {
 
-const std::vector<std::string> defaultCarsDirs = {"./DATA/CARS", "./SAVEDATA/CARS"};
+const std::vector<std::string> defaultCarsDirs = {
+    fmt::format("./{}", carviv::InstallationCarFolders[0]),
+    fmt::format("./{}", carviv::InstallationCarFolders[1])};
 
 // The cars of one folder, with a progress line over a large installation.
 common::Result<std::vector<carviv::Info>> scanCars(const std::string& folder,
