@@ -1,6 +1,7 @@
 // Whole commands run as a user runs them, each beside the plain file work it
 // has to beat: viv replace on a 64 MiB archive against copying the file; viv
-// extract and pack of its 4,096 entries against cp and one sync; fce extract of
+// extract and pack of its 4,096 entries against cp and one sync, and pack also
+// against cat of the 4,096 files into one and a sync; fce extract of
 // a small model against its CPU time; serials -json over 500 cars of 4 MiB
 // against reading every archive whole.
 #include <benchmark/benchmark.h>
@@ -157,6 +158,21 @@ void BM_CopyArchiveThenSync(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyArchiveThenSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same plain copy from the entries' files: every file of the folder
+// joined into one by cat, and that file flushed, as viv pack reads 4,096 files
+// and writes one.
+void BM_CatFilesThenSync(benchmark::State& state) {
+  const std::string& files = extractedFolder();
+  const std::string& dir = replaceFolder();
+  const std::string joined = dir + "/joined.bin";
+  const std::string script =
+      fmt::format("cat '{}'/*.bin > '{}' && sync '{}'", files, joined, joined);
+  for (auto _ : state) {
+    if (bench::runQuietly({"sh", "-c", script}) != 0) state.SkipWithError("cat or sync failed");
+  }
+}
+BENCHMARK(BM_CatFilesThenSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A small model as fce create makes it from a grid of 12 by 12 vertices.
 const std::string& smallModelFolder() {

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "common/file_system.hpp"
+#include "common/path_text.hpp"
 
 namespace common {
 
@@ -80,6 +83,70 @@ Result<ByteVector> readFile(const std::string& path) {
   const auto fd = openRegularFile(path);
   if (!fd) return std::unexpected(fd.error());
   return readOpenFile(*fd, path, SIZE_MAX);
+}
+
+namespace {
+
+// Reads exactly slot.size() bytes of the open file into slot and closes it;
+// whether the file held exactly that many.
+Result<bool> readExactly(int fd, const std::string& path, std::span<std::uint8_t> slot) {
+  std::size_t filled = 0;
+  for (;;) {
+    std::uint8_t probe;
+    const bool full = filled == slot.size();
+    const long long got =
+        full ? filesystem::readSome(fd, &probe, 1)
+             : filesystem::readSome(fd, slot.data() + filled, slot.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      filesystem::closeFile(fd);
+      return std::unexpected(pathError("read", path, error));
+    }
+    if (got == 0 || full) {
+      filesystem::closeFile(fd);
+      return full && got == 0;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+}
+
+}  // namespace
+
+Result<std::vector<SharedBytes>> readFiles(std::span<const std::string> paths) {
+  // The sizes as they are now; 0 for a file that cannot be looked at, whose
+  // opening then reports why.
+  std::vector<std::size_t> sizes;
+  sizes.reserve(paths.size());
+  std::size_t total = 0;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(toPath(path), error);
+    sizes.push_back(error || size > SIZE_MAX - total ? 0 : static_cast<std::size_t>(size));
+    total += sizes.back();
+  }
+  const std::shared_ptr<std::uint8_t[]> block = filesystem::memoryForReading(total);
+  if (!block) return failf("read {} files: no memory for {} bytes", paths.size(), total);
+
+  std::vector<SharedBytes> files;
+  files.reserve(paths.size());
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const auto fd = openRegularFile(paths[i]);
+    if (!fd) return std::unexpected(fd.error());
+    const std::span<std::uint8_t> slot(block.get() + offset, sizes[i]);
+    const auto whole = readExactly(*fd, paths[i], slot);
+    if (!whole) return std::unexpected(whole.error());
+    if (*whole) {
+      files.push_back(SharedBytes::share(block, slot));
+    } else {
+      auto bytes = readFile(paths[i]);
+      if (!bytes) return std::unexpected(bytes.error());
+      files.push_back(SharedBytes::own(std::move(*bytes)));
+    }
+    offset += sizes[i];
+  }
+  return files;
 }
 
 Result<ByteVector> readStream(const std::string& path) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -27,6 +29,11 @@ Result<int> openRegularFile(const std::string& path);
 Result<ByteVector> readOpenFile(int fd, const std::string& path, std::size_t limit);
 // A regular file whole.
 Result<ByteVector> readFile(const std::string& path);
+// Regular files whole, in the order given, read one after another into one
+// block of memory: many small files cost one allocation and lie back to back,
+// so that they can be written out again as one piece. A file that changes size
+// between its first look and its reading gets a block of its own.
+Result<std::vector<SharedBytes>> readFiles(std::span<const std::string> paths);
 // Any readable file whole, pipes included, up to kStreamLimit bytes.
 Result<ByteVector> readStream(const std::string& path);
 // A stream to its end, up to kStreamLimit bytes.

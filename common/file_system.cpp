@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <string>
 
 #include "common/file_io.hpp"
@@ -20,6 +21,7 @@
 
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -216,6 +218,10 @@ std::optional<std::uint64_t> deviceOf(int) {
   return std::nullopt;
 }
 
+std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size) {
+  return std::shared_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
+}
+
 #else
 
 int openForReading(const std::string& path) {
@@ -369,6 +375,21 @@ std::optional<std::uint64_t> deviceOf(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_dev);
+}
+
+std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size) {
+  // Below a large page the heap serves as well.
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (size < kLargePage) {
+    return std::shared_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
+  }
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  ::madvise(mapped, size, MADV_HUGEPAGE);
+#endif
+  return std::shared_ptr<std::uint8_t[]>(static_cast<std::uint8_t*>(mapped),
+                                         [size](std::uint8_t* at) { ::munmap(at, size); });
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,11 @@ void syncFolder(const std::string& directory);
 int setPermissionBits(int fd, unsigned bits);
 // The size of an open regular file; nothing for pipes, devices and failures.
 std::optional<std::uint64_t> regularFileSize(int fd);
+
+// Memory for size bytes that reads will fill, not zeroed; in large pages where
+// the system gives them, so that filling much of it takes few page faults.
+// Nothing when there is not enough memory.
+std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size);
 
 // The permission bits (mode & 0777) of an existing file, following links.
 std::optional<unsigned> permissionBits(const std::string& path);

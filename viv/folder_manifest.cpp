@@ -1,6 +1,7 @@
 // The extraction manifest ".trakker.json": the archive's entries with the
 // files that hold them, and every byte that belongs to no entry.
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/json_members.hpp"
 #include "common/json_writer.hpp"
@@ -150,14 +151,13 @@ common::Status checkVivManifest(const vivManifest& manifest) {
   if (manifest.Version != 1) {
     return common::failf("unsupported manifest version {}", manifest.Version);
   }
-  std::vector<std::string> files;
+  std::unordered_set<std::string> files;
   for (const vivManifestEntry& entry : manifest.Entries) {
-    const std::string lower = common::toLower(entry.File);
+    std::string lower = common::toLower(entry.File);
     if (!plainLocalName(entry.File) || lower == kVivManifestName ||
-        std::ranges::find(files, lower) != files.end()) {
+        !files.insert(std::move(lower)).second) {
       return common::failf("invalid or duplicate entry file {}", common::quote(entry.File));
     }
-    files.push_back(lower);
   }
   return {};
 }

@@ -49,8 +49,9 @@ bool Layout::holds(std::uint64_t offset, common::ByteSpan expected) const {
   bool equal = true;
   std::size_t compared = 0;
   visit(offset, expected.size(), [&](common::ByteSpan part) {
-    equal = std::equal(part.begin(), part.end(),
-                       expected.begin() + static_cast<std::ptrdiff_t>(compared));
+    // Most often the piece there is the very bytes expected.
+    const std::uint8_t* wanted = expected.data() + compared;
+    equal = part.data() == wanted || std::equal(part.begin(), part.end(), wanted);
     compared += part.size();
     return equal;
   });

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/flags.hpp"
@@ -43,9 +45,12 @@ bool samePath(const std::string& left, const std::string& right) {
   return name(left) == name(right) && common::filesystem::sameFile(left, right);
 }
 
+// A file of the folder: read once every entry's place is known, so that the
+// files are read in the archive's order; or a resource packed from a folder.
 struct Collected {
   std::string relative;
-  common::SharedBytes bytes;
+  std::string path;
+  common::SharedBytes packed;
 };
 
 class Walk {
@@ -80,9 +85,7 @@ class Walk {
     if (fs::is_directory(status)) return folderEntry(entry.path(), path, relative);
     if (relative == viv::kVivManifestName || samePath(path, output_)) return {};
     if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
-    auto bytes = common::readFile(path);
-    if (!bytes) return std::unexpected(bytes.error());
-    found_.push_back({relative, common::SharedBytes::own(std::move(*bytes))});
+    found_.push_back({relative, path, {}});
     return {};
   }
 
@@ -99,7 +102,7 @@ class Walk {
     }
     auto packed = packResourceDirectory(format, path, "");
     if (!packed) return std::unexpected(common::wrap(path, packed.error()));
-    found_.push_back({relative, common::SharedBytes::own(std::move(*packed))});
+    found_.push_back({relative, "", common::SharedBytes::own(std::move(*packed))});
     return {};
   }
 
@@ -127,6 +130,65 @@ common::Result<std::optional<viv::vivManifest>> readVivManifest(const std::strin
   return manifest;
 }
 
+namespace {
+
+// A found file and its entry's name.
+struct Placed {
+  const Collected* file;
+  std::string name;
+};
+
+// The found files in the archive's order: the manifest's entries first, in its
+// order and under its names, then the rest in the order of the walk.
+common::Result<std::vector<Placed>> archiveOrder(const std::vector<Collected>& found,
+                                                 const std::string& directory,
+                                                 const std::string& output,
+                                                 const std::optional<viv::vivManifest>& manifest) {
+  std::vector<Placed> ordered;
+  ordered.reserve(found.size());
+  std::vector<bool> taken(found.size(), false);
+  if (manifest) {
+    std::unordered_map<std::string_view, std::size_t> byRelative;
+    for (std::size_t i = found.size(); i-- > 0;) byRelative[found[i].relative] = i;
+    for (const viv::vivManifestEntry& entry : manifest->Entries) {
+      if (samePath(joinPath(directory, entry.File), output)) {
+        return common::failf("output archive would overwrite entry file {}",
+                             common::quote(entry.File));
+      }
+      const auto at = byRelative.find(entry.File);
+      if (at == byRelative.end() || taken[at->second]) continue;
+      taken[at->second] = true;
+      ordered.push_back({&found[at->second], entry.name()});
+    }
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (taken[i]) continue;
+    std::string name = found[i].relative;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    ordered.push_back({&found[i], std::move(name)});
+  }
+  return ordered;
+}
+
+// The bytes of every file in order; the files of the folder read together.
+common::Result<std::vector<common::SharedBytes>> readCollected(const std::vector<Placed>& ordered) {
+  std::vector<std::string> paths;
+  for (const Placed& placed : ordered) {
+    if (!placed.file->path.empty()) paths.push_back(placed.file->path);
+  }
+  auto read = common::readFiles(paths);
+  if (!read) return std::unexpected(read.error());
+  std::vector<common::SharedBytes> bytes;
+  bytes.reserve(ordered.size());
+  auto next = read->begin();
+  for (const Placed& placed : ordered) {
+    bytes.push_back(placed.file->path.empty() ? placed.file->packed : *next++);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 common::Result<viv::File> collectVivEntries(const std::string& directory, const std::string& output,
                                             const std::optional<viv::vivManifest>& manifest,
                                             bool sub) {
@@ -134,28 +196,14 @@ common::Result<viv::File> collectVivEntries(const std::string& directory, const 
   if (auto walked = walk.folder(common::toPath(directory), ""); !walked) {
     return std::unexpected(walked.error());
   }
-  std::vector<Collected>& found = walk.found();
-  std::vector<bool> taken(found.size(), false);
+  const auto ordered = archiveOrder(walk.found(), directory, output, manifest);
+  if (!ordered) return std::unexpected(ordered.error());
+  auto bytes = readCollected(*ordered);
+  if (!bytes) return std::unexpected(bytes.error());
   viv::File archive;
-  if (manifest) {
-    for (const viv::vivManifestEntry& entry : manifest->Entries) {
-      if (samePath(joinPath(directory, entry.File), output)) {
-        return common::failf("output archive would overwrite entry file {}",
-                             common::quote(entry.File));
-      }
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        if (taken[i] || found[i].relative != entry.File) continue;
-        archive.Entries.push_back({entry.name(), found[i].bytes});
-        taken[i] = true;
-        break;
-      }
-    }
-  }
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (taken[i]) continue;
-    std::string name = found[i].relative;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    archive.Entries.push_back({std::move(name), found[i].bytes});
+  archive.Entries.reserve(ordered->size());
+  for (std::size_t i = 0; i < ordered->size(); ++i) {
+    archive.Entries.push_back({std::move((*ordered)[i].name), std::move((*bytes)[i])});
   }
   return archive;
 }
