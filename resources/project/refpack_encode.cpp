@@ -143,13 +143,14 @@ class MatchFinder {
     const unsigned newest = newest_[slot];
     // Rotated so that the newest way is the lowest bit.
     const unsigned holding = bucket.waysHolding(key);
-    for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays; ways != 0;
-         ways &= ways - 1) {
-      if (best >= limit || best >= kNiceLength) break;
+    const std::size_t enough = std::min(limit, kNiceLength);
+    for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays;
+         ways != 0 && best < enough; ways &= ways - 1) {
       const std::uint32_t candidate =
           bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
+      // An empty way lies beyond the window, as kNowhere exceeds every position.
       const std::size_t distance = pos - candidate;
-      if (candidate == kNowhere || distance > kWindow) break;
+      if (distance > kWindow) break;
       consider(candidate, distance);
     }
     record(slot, pos, key);
