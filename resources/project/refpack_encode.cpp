@@ -136,7 +136,7 @@ class MatchFinder {
     const std::uint32_t key = load32(here);
     prefetchBucket(pos + 1);
     std::uint32_t& nearSlot = nearHead_[nearHash(key)];
-    // Never set, the slot lies beyond the window too.
+    // A slot never set holds kNowhere, which lies beyond the window too.
     const std::size_t nearDistance = pos - nearSlot;
     if (nearDistance <= 1024 && best < limit) {
       consider(nearSlot, nearDistance);
@@ -307,6 +307,7 @@ class Parser {
         continue;
       }
       if (byCopy_[k].cost < kUnreached && worthLooking_[k] == 0) {
+        // Inside the copies found so far: recorded, not looked at.
         finder_.skip(start + k);
         arriveByLiteral(k++);
         continue;
