@@ -37,6 +37,10 @@ constexpr std::size_t kBlock = std::size_t{1} << 13;
 // A match at least this long is taken without weighing the positions it covers:
 // weighing every length of long matches costs more time than it saves bytes.
 constexpr std::size_t kNiceLength = 32;
+// Inside a match at least this long, every so many positions are looked at
+// for a match that reaches farther.
+constexpr std::size_t kLongInside = 16;
+constexpr std::size_t kInsideStride = 7;
 
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kNearHashBits = 14;
@@ -132,8 +136,9 @@ class MatchFinder {
     const std::uint32_t key = load32(here);
     prefetchBucket(pos + 1);
     std::uint32_t& nearSlot = nearHead_[nearHash(key)];
+    // A slot never set holds kNowhere, which lies beyond the window too.
     const std::size_t nearDistance = pos - nearSlot;
-    if (nearSlot != kNowhere && nearDistance <= 1024 && best < limit) {
+    if (nearDistance <= 1024 && best < limit) {
       consider(nearSlot, nearDistance);
     }
     nearSlot = static_cast<std::uint32_t>(pos);
@@ -143,13 +148,14 @@ class MatchFinder {
     const unsigned newest = newest_[slot];
     // Rotated so that the newest way is the lowest bit.
     const unsigned holding = bucket.waysHolding(key);
-    for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays; ways != 0;
-         ways &= ways - 1) {
-      if (best >= limit || best >= kNiceLength) break;
+    const std::size_t enough = std::min(limit, kNiceLength);
+    for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays;
+         ways != 0 && best < enough; ways &= ways - 1) {
       const std::uint32_t candidate =
           bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
+      // An empty way lies beyond the window, as kNowhere exceeds every position.
       const std::size_t distance = pos - candidate;
-      if (candidate == kNowhere || distance > kWindow) break;
+      if (distance > kWindow) break;
       consider(candidate, distance);
     }
     record(slot, pos, key);
@@ -271,22 +277,37 @@ class CommandWriter {
 
 // The cheapest commands for one block of the input, found forward: for each
 // position the cheapest way to arrive there by a copy and by literals, then
-// the copies that start there.
+// the copies that start there. Matches are looked for where no copy reaches
+// and where the copies found so far end, as a copy that starts inside another
+// rarely pays: at the end of the longest match, the byte before it and the cut
+// to the two-byte form, and every few positions inside long matches.
 class Parser {
  public:
   explicit Parser(ByteSpan data)
-      : finder_(data), byCopy_(kBlock + 1), byLiterals_(kBlock + 1), matches_(kMaxMatches) {}
+      : finder_(data),
+        byCopy_(kBlock + 1),
+        byLiterals_(kBlock + 1),
+        worthLooking_(kBlock + 1),
+        matches_(kMaxMatches) {}
 
   void parse(std::size_t start, std::size_t end, CommandWriter& writer) {
     const std::size_t span = end - start;
     std::fill_n(byCopy_.begin(), span + 1, Arrival{kUnreached, 0, 0});
     std::fill_n(byLiterals_.begin(), span + 1, Arrival{kUnreached, 0, 0});
+    std::fill_n(worthLooking_.begin(), span + 1, std::uint8_t{0});
     byCopy_[0].cost = 0;
+    worthLooking_[0] = 1;
 
     for (std::size_t k = 0; k < span;) {
       if (idle_ > 0) {
         // Still recorded, so that a later repeat of these bytes finds them.
         --idle_;
+        finder_.skip(start + k);
+        arriveByLiteral(k++);
+        continue;
+      }
+      if (byCopy_[k].cost < kUnreached && worthLooking_[k] == 0) {
+        // Inside the copies found so far: recorded, not looked at.
         finder_.skip(start + k);
         arriveByLiteral(k++);
         continue;
@@ -304,6 +325,7 @@ class Parser {
       if (longest.length >= kNiceLength) {
         arriveByCopy(k + longest.length, base + copyCost(longest.length, longest.distance),
                      longest.length, longest.distance);
+        worthLooking_[k + longest.length] = 1;
         for (std::size_t skipped = 1; skipped < longest.length; ++skipped) {
           finder_.skip(start + k + skipped);
         }
@@ -315,6 +337,7 @@ class Parser {
         arriveByCopies(k, base, covered + 1, matches_[i]);
         covered = matches_[i].length;
       }
+      markWorthLooking(k, longest);
       arriveByLiteral(k++);
     }
     emit(start, span, writer);
@@ -333,6 +356,23 @@ class Parser {
     std::size_t length;
     std::size_t distance;
   };
+
+  // The positions from k on where a copy that follows the longest match at k
+  // may begin.
+  void markWorthLooking(std::size_t k, Match longest) {
+    const auto endAndBefore = [&](std::size_t end) {
+      worthLooking_[end - 1] = 1;
+      worthLooking_[end] = 1;
+    };
+    endAndBefore(k + longest.length);
+    if (longest.length > 10 && longest.distance <= 1024) endAndBefore(k + 10);
+    if (longest.length >= kLongInside) {
+      for (std::size_t inside = k + kInsideStride; inside < k + longest.length;
+           inside += kInsideStride) {
+        worthLooking_[inside] = 1;
+      }
+    }
+  }
 
   void arriveByCopy(std::size_t k, std::uint32_t cost, std::size_t length, std::size_t distance) {
     if (cost < byCopy_[k].cost) {
@@ -397,6 +437,7 @@ class Parser {
   std::size_t idle_ = 0;    // positions to pass before looking again
   std::vector<Arrival> byCopy_;
   std::vector<Arrival> byLiterals_;
+  std::vector<std::uint8_t> worthLooking_;  // bool, as a byte is quicker to mark
   std::vector<Match> matches_;
   std::vector<Copy> copies_;
 };
