@@ -81,7 +81,10 @@ test_windows() {
   trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
   /usr/lib/wine/wineserver -p
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  (cd build/windows && ctest --output-on-failure -j "$jobs")
+  # Wine now and then fails to start a program at all (no output, an exit
+  # within a few hundredths of a second); a test that fails is run once more,
+  # so that only a failure that repeats stops the run.
+  (cd build/windows && ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
   /usr/lib/wine/wineserver -k
   /usr/lib/wine/wineserver -w
   trap - EXIT
