@@ -19,12 +19,6 @@ namespace {
 // reserved5 and reserved6.
 constexpr std::size_t kLastOffsetWord = 0x48;
 
-// The bytes each vertex and each triangle of a created model take: 12 in the
-// vertex and normal tables, their undamaged and damaged tables, reserved2 and
-// reserved3, 32 in reserved1 and 4 in reserved4, animation and reserved5; the
-// 56-byte triangle record and 12 in reserved6.
-constexpr std::uint64_t kCreatedVertexBytes = 140;
-constexpr std::uint64_t kCreatedTriangleBytes = 68;
 // The most a created model may hold. Real car models have some thousands of
 // vertices; above these bounds the work and memory grow past what a model of
 // the game needs (about 300 MB of model at the most).

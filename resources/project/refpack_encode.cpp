@@ -275,6 +275,65 @@ class CommandWriter {
   std::size_t pending_ = 0;
 };
 
+// The cheapest copy found to each position of a block, as three columns, so
+// that the arrivals of a run of lengths are weighed four at a time without a
+// branch for each.
+class CopyArrivals {
+ public:
+  // Room past the block's end for the last group of four.
+  explicit CopyArrivals(std::size_t positions)
+      : cost(positions + kGroup), length(positions + kGroup), distance(positions + kGroup) {}
+
+  void clear(std::size_t span) { std::fill_n(cost.begin(), span + 1, kUnreached); }
+
+  // Arrivals at k + first through k + last by copies of those lengths from
+  // distance behind, each of the given cost, where they are cheaper.
+  void arrive(std::size_t k, std::size_t first, std::size_t last, std::uint32_t byCost,
+              std::uint32_t byDistance) {
+#if defined(__SSE2__)
+    const __m128i costs = _mm_set1_epi32(static_cast<int>(byCost));
+    const __m128i distances = _mm_set1_epi32(static_cast<int>(byDistance));
+    const __m128i lastLength = _mm_set1_epi32(static_cast<int>(last));
+    const __m128i step = _mm_set1_epi32(kGroup);
+    const auto from = static_cast<int>(first);
+    __m128i lengths = _mm_setr_epi32(from, from + 1, from + 2, from + 3);
+    for (std::size_t at = k + first; at <= k + last; at += kGroup) {
+      const auto column = [at](std::vector<std::uint32_t>& values) {
+        return reinterpret_cast<__m128i*>(values.data() + at);
+      };
+      const __m128i old = _mm_loadu_si128(column(cost));
+      // Cheaper, and not past the last length (costs stay below 2^31).
+      const __m128i better =
+          _mm_andnot_si128(_mm_cmpgt_epi32(lengths, lastLength), _mm_cmplt_epi32(costs, old));
+      const auto choose = [&better](__m128i* place, __m128i value) {
+        const __m128i kept = _mm_loadu_si128(place);
+        _mm_storeu_si128(
+            place, _mm_or_si128(_mm_and_si128(better, value), _mm_andnot_si128(better, kept)));
+      };
+      choose(column(cost), costs);
+      choose(column(length), lengths);
+      choose(column(distance), distances);
+      lengths = _mm_add_epi32(lengths, step);
+    }
+#else
+    for (std::size_t l = first; l <= last; ++l) {
+      if (byCost < cost[k + l]) {
+        cost[k + l] = byCost;
+        length[k + l] = static_cast<std::uint32_t>(l);
+        distance[k + l] = byDistance;
+      }
+    }
+#endif
+  }
+
+  std::vector<std::uint32_t> cost;
+  std::vector<std::uint32_t> length;
+  std::vector<std::uint32_t> distance;
+
+ private:
+  static constexpr int kGroup = 4;
+};
+
 // The cheapest commands for one block of the input, found forward: for each
 // position the cheapest way to arrive there by a copy and by literals, then
 // the copies that start there. Matches are looked for where no copy reaches
@@ -292,10 +351,10 @@ class Parser {
 
   void parse(std::size_t start, std::size_t end, CommandWriter& writer) {
     const std::size_t span = end - start;
-    std::fill_n(byCopy_.begin(), span + 1, Arrival{kUnreached, 0, 0});
+    byCopy_.clear(span);
     std::fill_n(byLiterals_.begin(), span + 1, Arrival{kUnreached, 0, 0});
     std::fill_n(worthLooking_.begin(), span + 1, std::uint8_t{0});
-    byCopy_[0].cost = 0;
+    byCopy_.cost[0] = 0;
     worthLooking_[0] = 1;
 
     for (std::size_t k = 0; k < span;) {
@@ -306,13 +365,13 @@ class Parser {
         arriveByLiteral(k++);
         continue;
       }
-      if (byCopy_[k].cost < kUnreached && worthLooking_[k] == 0) {
+      if (byCopy_.cost[k] < kUnreached && worthLooking_[k] == 0) {
         // Inside the copies found so far: recorded, not looked at.
         finder_.skip(start + k);
         arriveByLiteral(k++);
         continue;
       }
-      const std::uint32_t base = std::min(byCopy_[k].cost, byLiterals_[k].cost);
+      const std::uint32_t base = std::min(byCopy_.cost[k], byLiterals_[k].cost);
       const std::size_t count = finder_.find(start + k, end, matches_.data());
       if (count == 0) {
         // Where nothing repeats, look at fewer and fewer positions.
@@ -375,8 +434,10 @@ class Parser {
   }
 
   void arriveByCopy(std::size_t k, std::uint32_t cost, std::size_t length, std::size_t distance) {
-    if (cost < byCopy_[k].cost) {
-      byCopy_[k] = {cost, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+    if (cost < byCopy_.cost[k]) {
+      byCopy_.cost[k] = cost;
+      byCopy_.length[k] = static_cast<std::uint32_t>(length);
+      byCopy_.distance[k] = static_cast<std::uint32_t>(distance);
     }
   }
 
@@ -385,8 +446,9 @@ class Parser {
   void arriveByCopies(std::size_t k, std::uint32_t base, std::size_t from, Match match) {
     std::size_t length = from;
     const auto arriveUpTo = [&](std::size_t last, std::uint32_t cost) {
-      for (; length <= last; ++length)
-        arriveByCopy(k + length, base + cost, length, match.distance);
+      if (length > last) return;
+      byCopy_.arrive(k, length, last, base + cost, match.distance);
+      length = last + 1;
     };
     if (match.distance <= 1024) arriveUpTo(std::min<std::size_t>(10, match.length), 2);
     length = std::max<std::size_t>(length, 4);
@@ -401,11 +463,11 @@ class Parser {
     Arrival best{kUnreached, 0, 0};
     if (byLiterals_[k].cost < kUnreached) {
       const std::size_t begin = k - byLiterals_[k].length;
-      best = {byCopy_[begin].cost + literalCost(k + 1 - begin),
+      best = {byCopy_.cost[begin] + literalCost(k + 1 - begin),
               static_cast<std::uint32_t>(k + 1 - begin), 0};
     }
-    if (byCopy_[k].cost < kUnreached && byCopy_[k].cost + literalCost(1) <= best.cost) {
-      best = {byCopy_[k].cost + literalCost(1), 1, 0};
+    if (byCopy_.cost[k] < kUnreached && byCopy_.cost[k] + literalCost(1) <= best.cost) {
+      best = {byCopy_.cost[k] + literalCost(1), 1, 0};
     }
     byLiterals_[k + 1] = best;
   }
@@ -417,10 +479,11 @@ class Parser {
     std::size_t k = span;
     bool mustBeCopy = false;
     while (k > 0) {
-      if (mustBeCopy || byCopy_[k].cost <= byLiterals_[k].cost) {
-        const Arrival arrival = byCopy_[k];
-        k -= arrival.length;
-        copies_.push_back({k, arrival.length, arrival.distance});
+      if (mustBeCopy || byCopy_.cost[k] <= byLiterals_[k].cost) {
+        const std::size_t length = byCopy_.length[k];
+        const std::size_t distance = byCopy_.distance[k];
+        k -= length;
+        copies_.push_back({k, length, distance});
         mustBeCopy = false;
       } else {
         k -= byLiterals_[k].length;
@@ -435,7 +498,7 @@ class Parser {
   MatchFinder finder_;
   std::size_t misses_ = 0;  // positions looked at in a row without a match
   std::size_t idle_ = 0;    // positions to pass before looking again
-  std::vector<Arrival> byCopy_;
+  CopyArrivals byCopy_;
   std::vector<Arrival> byLiterals_;
   std::vector<std::uint8_t> worthLooking_;  // bool, as a byte is quicker to mark
   std::vector<Match> matches_;
