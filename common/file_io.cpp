@@ -43,6 +43,36 @@ Result<int> openRegularFile(const std::string& path) {
   return fd;
 }
 
+namespace {
+
+// Reads into bytes until they are full or the file ends; how many were read.
+// The descriptor stays open either way.
+Result<std::size_t> readInto(int fd, const std::string& path, std::span<std::uint8_t> bytes) {
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const long long got = filesystem::readSome(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(pathError("read", path, errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return filled;
+}
+
+// Reads slot.size() bytes of the open file into slot and closes it; whether
+// the file held exactly that many.
+Result<bool> readExactly(int fd, const std::string& path, std::span<std::uint8_t> slot) {
+  const auto got = readInto(fd, path, slot);
+  std::uint8_t probe;
+  const auto more = got && *got == slot.size() ? readInto(fd, path, std::span(&probe, 1)) : got;
+  filesystem::closeFile(fd);
+  if (!got) return std::unexpected(got.error());
+  if (!more) return std::unexpected(more.error());
+  return *got == slot.size() && *more == 0;
+}
+
+}  // namespace
+
 Result<ByteVector> readOpenFile(int fd, const std::string& path, std::size_t limit) {
   // Read straight into a buffer of the file's size; a file that grows while it is
   // read, or has no size (a pipe), grows the buffer as it goes.
@@ -51,28 +81,28 @@ Result<ByteVector> readOpenFile(int fd, const std::string& path, std::size_t lim
   std::size_t filled = 0;
   std::uint8_t probe[4096];
   for (;;) {
+    const auto got = readInto(fd, path, std::span(data).subspan(filled));
+    if (!got) {
+      filesystem::closeFile(fd);
+      return std::unexpected(got.error());
+    }
+    filled += *got;
+    if (filled < data.size()) break;
     // A full buffer is most likely the whole file: ask for more in a small
     // probe before growing it.
-    const bool full = filled == data.size();
-    const long long got =
-        full ? filesystem::readSome(fd, probe, sizeof probe)
-             : filesystem::readSome(fd, data.data() + filled, data.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
+    const auto more = readInto(fd, path, probe);
+    if (!more) {
       filesystem::closeFile(fd);
-      return std::unexpected(pathError("read", path, error));
+      return std::unexpected(more.error());
     }
-    if (got == 0) break;
-    if (full) {
-      if (filled + static_cast<std::size_t>(got) > limit) {
-        filesystem::closeFile(fd);
-        return failf("read {}: {}", path, limitText(limit));
-      }
-      data.resize(std::min(data.size() * 2, limit));
-      std::copy(probe, probe + got, data.begin() + static_cast<std::ptrdiff_t>(filled));
+    if (*more == 0) break;
+    if (filled + *more > limit) {
+      filesystem::closeFile(fd);
+      return failf("read {}: {}", path, limitText(limit));
     }
-    filled += static_cast<std::size_t>(got);
+    data.resize(std::min(data.size() * 2, limit));
+    std::copy(probe, probe + *more, data.begin() + static_cast<std::ptrdiff_t>(filled));
+    filled += *more;
   }
   filesystem::closeFile(fd);
   data.resize(filled);
@@ -84,34 +114,6 @@ Result<ByteVector> readFile(const std::string& path) {
   if (!fd) return std::unexpected(fd.error());
   return readOpenFile(*fd, path, SIZE_MAX);
 }
-
-namespace {
-
-// Reads exactly slot.size() bytes of the open file into slot and closes it;
-// whether the file held exactly that many.
-Result<bool> readExactly(int fd, const std::string& path, std::span<std::uint8_t> slot) {
-  std::size_t filled = 0;
-  for (;;) {
-    std::uint8_t probe;
-    const bool full = filled == slot.size();
-    const long long got =
-        full ? filesystem::readSome(fd, &probe, 1)
-             : filesystem::readSome(fd, slot.data() + filled, slot.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      filesystem::closeFile(fd);
-      return std::unexpected(pathError("read", path, error));
-    }
-    if (got == 0 || full) {
-      filesystem::closeFile(fd);
-      return full && got == 0;
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-}
-
-}  // namespace
 
 Result<std::vector<SharedBytes>> readFiles(std::span<const std::string> paths) {
   // The sizes as they are now; 0 for a file that cannot be looked at, whose
