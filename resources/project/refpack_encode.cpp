@@ -382,8 +382,8 @@ class Parser {
       misses_ = 0;
       const Match longest = matches_[count - 1];
       if (longest.length >= kNiceLength) {
-        arriveByCopy(k + longest.length, base + copyCost(longest.length, longest.distance),
-                     longest.length, longest.distance);
+        byCopy_.arrive(k, longest.length, longest.length,
+                       base + copyCost(longest.length, longest.distance), longest.distance);
         worthLooking_[k + longest.length] = 1;
         for (std::size_t skipped = 1; skipped < longest.length; ++skipped) {
           finder_.skip(start + k + skipped);
@@ -430,14 +430,6 @@ class Parser {
            inside += kInsideStride) {
         worthLooking_[inside] = 1;
       }
-    }
-  }
-
-  void arriveByCopy(std::size_t k, std::uint32_t cost, std::size_t length, std::size_t distance) {
-    if (cost < byCopy_.cost[k]) {
-      byCopy_.cost[k] = cost;
-      byCopy_.length[k] = static_cast<std::uint32_t>(length);
-      byCopy_.distance[k] = static_cast<std::uint32_t>(distance);
     }
   }
 
