@@ -149,7 +149,7 @@ common::Result<std::vector<Placed>> archiveOrder(const std::vector<Collected>& f
   std::vector<bool> taken(found.size(), false);
   if (manifest) {
     std::unordered_map<std::string_view, std::size_t> byRelative;
-    for (std::size_t i = found.size(); i-- > 0;) byRelative[found[i].relative] = i;
+    for (std::size_t i = 0; i < found.size(); ++i) byRelative.emplace(found[i].relative, i);
     for (const viv::vivManifestEntry& entry : manifest->Entries) {
       if (samePath(joinPath(directory, entry.File), output)) {
         return common::failf("output archive would overwrite entry file {}",
