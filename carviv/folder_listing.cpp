@@ -1,6 +1,5 @@
 #include "carviv/folder_listing.hpp"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "common/path_text.hpp"
@@ -14,20 +13,14 @@ using common::fromPath;
 using common::toPath;
 
 common::Result<std::vector<FolderEntry>> listFolder(const std::string& path) {
-  std::error_code error;
-  fs::directory_iterator it(toPath(path), error);
-  if (error) return std::unexpected(fileSystemError("open", path, error));
-
+  const auto found = common::folderEntries(toPath(path));
+  if (!found) return std::unexpected(found.error());
   std::vector<FolderEntry> entries;
-  // A failed step ends the iteration and leaves error set.
-  for (; it != fs::directory_iterator(); it.increment(error)) {
+  for (const fs::directory_entry& entry : *found) {
     std::error_code kindError;
-    const bool directory = it->is_directory(kindError);
-    entries.push_back({fromPath(it->path().filename()), directory && !kindError});
+    const bool directory = entry.is_directory(kindError);
+    entries.push_back({fromPath(entry.path().filename()), directory && !kindError});
   }
-  if (error) return std::unexpected(fileSystemError("readdir", path, error));
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;
 }
 

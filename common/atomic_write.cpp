@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -189,7 +190,7 @@ void WriteBatch::discardFrom(std::size_t count) {
   if (count < pending_.size()) pending_.resize(count);
 }
 
-Status WriteBatch::commit() {
+Status WriteBatch::commit(const std::function<Status()>& beforeReplacing) {
   std::vector<std::unique_ptr<Pending>> pending = std::exchange(pending_, {});
   for (const auto& entry : pending) {
     // A replaced file keeps its bits; a link being replaced lends those of
@@ -227,17 +228,27 @@ Status WriteBatch::commit() {
     }
   }
 
+  if (beforeReplacing) {
+    if (auto allowed = beforeReplacing(); !allowed) return allowed;
+  }
+
   std::set<std::string> folders;
+  // The names written into each folder, whose temporaries a kill may have left.
+  std::map<std::string, std::set<std::string>> written;
   for (const auto& entry : pending) {
     if (auto made = makeRealFolders(entry->folders); !made) return made;
     if (auto placed = entry->file->place(); !placed) return placed;
-    const stdfs::path folder = toPath(entry->target).parent_path();
-    folders.insert(folder.empty() ? std::string(".") : fromPath(folder));
+    const stdfs::path target = toPath(entry->target);
+    const std::string folder =
+        target.parent_path().empty() ? std::string(".") : fromPath(target.parent_path());
+    folders.insert(folder);
+    written[folder].insert(fromPath(target.filename()));
     for (const stdfs::path& made : entry->folders) {
       folders.insert(made.has_parent_path() ? fromPath(made.parent_path()) : std::string("."));
     }
   }
   for (const std::string& folder : folders) fs::syncFolder(folder);
+  for (const auto& [folder, names] : written) removeStaleTemporaries(folder, names);
   return {};
 }
 
@@ -251,6 +262,13 @@ Status writeFileAtomic(const std::string& path, std::span<const ByteSpan> pieces
   WriteBatch batch;
   if (auto added = batch.add(path, pieces); !added) return added;
   return batch.commit();
+}
+
+Status replaceLockedFile(const ChangeLock& lock, const std::string& path,
+                         std::span<const ByteSpan> pieces) {
+  WriteBatch batch;
+  if (auto added = batch.add(path, pieces); !added) return added;
+  return batch.commit([&lock] { return lock.confirmUnchanged(); });
 }
 
 Status writeFileAtomic(const std::string& path, ByteSpan data) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/bytes.hpp"
+#include "common/change_lock.hpp"
 #include "common/error.hpp"
 
 // Every file the program writes goes through here: a target is replaced only
@@ -44,7 +45,9 @@ class WriteBatch {
   Status add(const std::string& path, std::span<const ByteSpan> pieces);
   // A failure of produce fails the batch.
   Status add(const std::string& path, const FileProducer& produce);
-  Status commit();
+  // beforeReplacing, when given, runs once every file is on the disk and
+  // before any target is replaced; its failure replaces nothing.
+  Status commit(const std::function<Status()>& beforeReplacing = nullptr);
   // How many files wait for commit, and dropping those added after the first
   // count of them, as if they had never been added.
   std::size_t size() const { return pending_.size(); }
@@ -63,6 +66,14 @@ Status writeFileAtomic(const std::string& path, std::span<const ByteSpan> pieces
 Status writeFileAtomic(const std::string& path, const FileProducer& produce);
 inline Status writeFileAtomic(const std::string& path, std::string_view text) {
   return writeFileAtomic(path, asBytes(text));
+}
+
+// Replaces the file that lock guards, as writeFileAtomic does, only when the
+// lock confirms at the last moment that nobody changed it since it was read.
+Status replaceLockedFile(const ChangeLock& lock, const std::string& path,
+                         std::span<const ByteSpan> pieces);
+inline Status replaceLockedFile(const ChangeLock& lock, const std::string& path, ByteSpan data) {
+  return replaceLockedFile(lock, path, std::span<const ByteSpan>(&data, 1));
 }
 
 }  // namespace common

@@ -21,6 +21,7 @@
 
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,6 +219,63 @@ std::optional<std::uint64_t> deviceOf(int) {
   return std::nullopt;
 }
 
+int lockFile(int fd, bool wait) {
+  const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  // Windows locks are binding on the bytes they cover: one byte far beyond any
+  // file's end leaves its data free to read.
+  OVERLAPPED where{};
+  where.Offset = 0xFFFFFFFE;
+  where.OffsetHigh = 0x7FFFFFFF;
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (::LockFileEx(file, flags, 0, 1, 0, &where) != 0) return 0;
+  const DWORD error = ::GetLastError();
+  errno = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : errnoOf(error);
+  return -1;
+}
+
+namespace {
+
+std::int64_t ticksOf(FILETIME time) {
+  return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+std::optional<FileIdentity> identityOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info) == 0) return std::nullopt;
+  FILE_BASIC_INFO basic{};
+  const bool changed =
+      ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) != 0;
+  return FileIdentity{
+      .device = info.dwVolumeSerialNumber,
+      .inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+      .size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+      .modified = ticksOf(info.ftLastWriteTime),
+      .changed = changed ? basic.ChangeTime.QuadPart : 0,
+  };
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(int fd) {
+  const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  return identityOfHandle(file);
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  const HANDLE file =
+      ::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  auto identity = identityOfHandle(file);
+  ::CloseHandle(file);
+  return identity;
+}
+
 std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size) {
   return std::shared_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
@@ -375,6 +433,40 @@ std::optional<std::uint64_t> deviceOf(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_dev);
+}
+
+int lockFile(int fd, bool wait) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+namespace {
+
+FileIdentity identityOfStat(const struct stat& info) {
+  return FileIdentity{
+      .device = static_cast<std::uint64_t>(info.st_dev),
+      .inode = static_cast<std::uint64_t>(info.st_ino),
+      .size = static_cast<std::uint64_t>(info.st_size),
+      .modified =
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+      .changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+  };
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return identityOfStat(info);
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return identityOfStat(info);
 }
 
 std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size) {

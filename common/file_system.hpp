@@ -87,4 +87,25 @@ int syncFileSystem(int fd);
 // The device of an open file, which tells file systems apart.
 std::optional<std::uint64_t> deviceOf(int fd);
 
+// Takes an exclusive advisory lock on an open file, held until the descriptor
+// is closed: 0, or -1 with errno set (EWOULDBLOCK when another descriptor holds
+// it and wait is false). Only programs that ask for the lock are held off;
+// reading, writing and replacing the file stay free.
+int lockFile(int fd, bool wait);
+
+// What tells one state of a file from another: which file it is and when its
+// data and its entry last changed. Two equal identities are the same bytes
+// unless a program set the times back by hand.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identityOf(int fd);
+// Follows links; nothing when the path names no file.
+std::optional<FileIdentity> identityOf(const std::string& path);
+
 }  // namespace common::filesystem

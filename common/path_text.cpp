@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/file_io.hpp"
+#include "common/temporary_file.hpp"
 #include "common/utf8.hpp"
 #include "common/windows_text.hpp"
 
@@ -41,12 +42,17 @@ Error fileSystemError(std::string_view op, std::string_view path, std::error_cod
 #endif
 
 Result<std::vector<std::filesystem::directory_entry>> folderEntries(
-    const std::filesystem::path& folder) {
+    const std::filesystem::path& folder, FolderContent content) {
   std::error_code error;
   std::vector<std::filesystem::directory_entry> entries;
   std::filesystem::directory_iterator it(folder, error);
   if (error) return std::unexpected(fileSystemError("open", fromPath(folder), error));
-  for (; it != std::filesystem::directory_iterator(); it.increment(error)) entries.push_back(*it);
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (content == FolderContent::entries && isTemporaryName(fromPath(it->path().filename()))) {
+      continue;
+    }
+    entries.push_back(*it);
+  }
   if (error) return std::unexpected(fileSystemError("readdir", fromPath(folder), error));
   std::ranges::sort(entries, {}, [](const std::filesystem::directory_entry& entry) {
     return fromPath(entry.path().filename());

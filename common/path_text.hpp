@@ -16,9 +16,13 @@ std::filesystem::path toPath(const std::string& text);
 std::string fromPath(const std::filesystem::path& path);
 // "op path: reason" for a failure that std::filesystem reported.
 Error fileSystemError(std::string_view op, std::string_view path, std::error_code error);
+// What folderEntries lists: a folder's entries as every walk of the program
+// sees them, without the temporary files of writes in progress or killed, or
+// every name there.
+enum class FolderContent { entries, everything };
 // The entries of a folder, ordered by the bytes of their UTF-8 names.
 Result<std::vector<std::filesystem::directory_entry>> folderEntries(
-    const std::filesystem::path& folder);
+    const std::filesystem::path& folder, FolderContent content = FolderContent::entries);
 
 }  // namespace common
 

@@ -1,6 +1,8 @@
 #include "common/temporary_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
 #include "common/mapped_file.hpp"
+#include "common/path_text.hpp"
 
 namespace common {
 
@@ -36,11 +39,41 @@ bool cannotCopy(int error) {
          error == EBADF || error == EPERM || error == ETXTBSY;
 }
 
+constexpr std::string_view kMarker = ".trakker-tmp-";
+constexpr std::string_view kEarlierMarker = ".tmp-";
+
+// Short enough that a target of the longest name the system takes still has one.
+std::string stemOf(const std::string& name) {
+  return name.substr(0, 64);
+}
+
 std::string randomTemporaryName(const std::string& folder, const std::string& name) {
   static std::mt19937_64 random{std::random_device{}()};
-  // Short enough that a target of the longest name the system takes still has one.
-  const std::string stem = name.substr(0, 64);
-  return folder + "/." + stem + ".tmp-" + std::to_string(random() % 10000000000ULL);
+  return folder + "/." + stemOf(name) + std::string(kMarker) +
+         std::to_string(random() % 10000000000ULL);
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The stem of a temporary's name with the marker given, or nothing.
+std::optional<std::string_view> temporaryStem(std::string_view name, std::string_view marker) {
+  if (name.size() < 2 || name.front() != '.') return std::nullopt;
+  const auto at = name.rfind(marker);
+  if (at == std::string_view::npos || at < 2 || !allDigits(name.substr(at + marker.size()))) {
+    return std::nullopt;
+  }
+  return name.substr(1, at - 1);
+}
+
+// Locks a named temporary just made, or fails when a cleaner removed it before
+// the lock was taken (the name then no longer leads to fd's file).
+bool lockMadeFile(int fd, const std::string& path) {
+  if (fs::lockFile(fd, true) != 0) return false;
+  const auto held = fs::identityOf(fd);
+  const auto named = fs::identityOf(path);
+  return held && named && held->device == named->device && held->inode == named->inode;
 }
 
 }  // namespace
@@ -58,12 +91,21 @@ TemporaryFile::~TemporaryFile() {
 
 Status TemporaryFile::create() {
   fd_ = fs::createUnnamed(folder_);
-  if (fd_ >= 0) return {};
+  if (fd_ >= 0) {
+    // Held before the file ever has a name, which place may give it.
+    fs::lockFile(fd_, false);
+    return {};
+  }
   if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS) {
     return std::unexpected(pathError("create", target_, errno));
   }
-  return createNamed(folder_,
-                     [](const std::string& candidate) { return fs::createExclusive(candidate); });
+  return createNamed(folder_, [](const std::string& candidate) {
+    const int fd = fs::createExclusive(candidate);
+    if (fd < 0 || lockMadeFile(fd, candidate)) return fd;
+    fs::closeFile(fd);
+    errno = EEXIST;
+    return -1;
+  });
 }
 
 Status TemporaryFile::write(ByteSpan data) {
@@ -154,6 +196,35 @@ Status TemporaryFile::createNamed(const std::string& folder, Make make) {
     if (error != EEXIST) return std::unexpected(pathError("create", target_, error));
   }
   return std::unexpected(pathError("create", target_, EEXIST));
+}
+
+bool isTemporaryName(std::string_view name) {
+  return temporaryStem(name, kMarker) || temporaryStem(name, kEarlierMarker);
+}
+
+void removeStaleTemporaries(const std::string& folder, const std::set<std::string>& targetNames) {
+  std::set<std::string, std::less<>> stems;
+  for (const std::string& name : targetNames) stems.insert(stemOf(name));
+  auto entries = folderEntries(toPath(folder), FolderContent::everything);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    const std::string name = fromPath(entry.path().filename());
+    const auto stem = temporaryStem(name, kMarker);
+    if (!stem || !stems.contains(*stem)) continue;
+    const std::string path = fromPath(entry.path());
+    const int fd = fs::openForReading(path);
+    if (fd < 0) continue;
+    // A temporary that its writer still holds stays; the lock is free only
+    // once the writer is gone.
+    if (fs::lockFile(fd, false) == 0) {
+      const auto held = fs::identityOf(fd);
+      const auto named = fs::identityOf(path);
+      if (held && named && held->device == named->device && held->inode == named->inode) {
+        fs::removeFile(path);
+      }
+    }
+    fs::closeFile(fd);
+  }
 }
 
 }  // namespace common

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -10,9 +12,11 @@ namespace common {
 
 // A file being written until it takes its target's place. Where the system
 // has files without a name it is one of those, so that a killed write leaves
-// nothing behind; otherwise it is "<folder>/.<name>.tmp-<digits>" from the
-// start. Whatever was made is removed on every way out that does not end in
-// place. Messages name the target, never the temporary file.
+// nothing behind; otherwise it is "<folder>/.<name>.trakker-tmp-<digits>"
+// from the start. Whatever was made is removed on every way out that does not
+// end in place. While it is written the file holds an advisory lock, so that
+// removeStaleTemporaries tells a live temporary from one a killed process
+// left. Messages name the target, never the temporary file.
 class TemporaryFile {
  public:
   // The file is made in folder, which lies on the target's file system.
@@ -47,5 +51,14 @@ class TemporaryFile {
   int fd_ = -1;
   std::string path_;
 };
+
+// Whether a file name (without its folder) is one this program gives its
+// temporary files, or gave them before they were locked
+// (".<name>.tmp-<digits>"): such a file is never an entry of a project.
+bool isTemporaryName(std::string_view name);
+
+// Removes the temporaries in folder of the targets named (names without their
+// folder) that no running process holds: those a kill left behind.
+void removeStaleTemporaries(const std::string& folder, const std::set<std::string>& targetNames);
 
 }  // namespace common

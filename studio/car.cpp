@@ -1,10 +1,10 @@
 #include "studio/car.hpp"
 
-#include <chrono>
-#include <filesystem>
+#include <cerrno>
 
 #include <fmt/format.h>
 
+#include "common/file_io.hpp"
 #include "common/path_text.hpp"
 #include "common/strings.hpp"
 #include "common/utf8.hpp"
@@ -12,13 +12,9 @@
 namespace studio {
 
 common::Result<FileStamp> stampOf(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path file = common::toPath(path);
-  const auto size = std::filesystem::file_size(file, error);
-  if (error) return std::unexpected(common::fileSystemError("stat", path, error));
-  const auto modified = std::filesystem::last_write_time(file, error);
-  if (error) return std::unexpected(common::fileSystemError("stat", path, error));
-  return FileStamp{size, static_cast<std::int64_t>(modified.time_since_epoch().count())};
+  auto identity = common::filesystem::identityOf(path);
+  if (!identity) return std::unexpected(common::pathError("stat", path, errno));
+  return *identity;
 }
 
 Reply<std::shared_ptr<const viv::File>> readArchive(const std::string& path) {

@@ -10,18 +10,17 @@
 
 #include "carviv/carviv.hpp"
 #include "common/error.hpp"
+#include "common/file_system.hpp"
 #include "studio/http_error.hpp"
 #include "validation/car.hpp"
 #include "viv/viv.hpp"
 
 namespace studio {
 
-// What tells one version of a file from the next without reading it.
-struct FileStamp {
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;
-  bool operator==(const FileStamp&) const = default;
-};
+// What tells one version of a file from the next without reading it: which
+// file it is as well as its size and times, since a copy that keeps the
+// modification time (cp -p, tar) has the size and time of the one it replaced.
+using FileStamp = common::filesystem::FileIdentity;
 
 common::Result<FileStamp> stampOf(const std::string& path);
 

@@ -20,6 +20,9 @@ HttpError fieldError(const common::Error& error) {
 
 Reply<std::string> saveFedata(Car& car, const FedataChange& change) {
   const std::lock_guard hold(car.saving);
+  // Held against the command line and other studios until the new archive is in place.
+  const auto lock = common::ChangeLock::take(car.path);
+  if (!lock) return httpError(409, lock.error().message);
   // Read whole, not mapped: the file is about to be replaced.
   auto read = readArchive(car.path);
   if (!read) return std::unexpected(read.error());
@@ -39,7 +42,7 @@ Reply<std::string> saveFedata(Car& car, const FedataChange& change) {
   }
   const auto layout = archive.Canonical();
   if (!layout) return httpError(500, layout.error().message);
-  if (auto written = common::writeFileAtomic(car.path, layout->spans()); !written) {
+  if (auto written = common::replaceLockedFile(*lock, car.path, layout->spans()); !written) {
     return httpError(500, written.error().message);
   }
 

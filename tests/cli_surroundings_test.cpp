@@ -240,7 +240,21 @@ TEST(Surroundings, AnInputShortenedWhileMappedEndsTheCommandCleanly) {
   EXPECT_TRUE(caught);
 }
 
-TEST(Surroundings, AKilledWriteLeavesNothingBehind) {
+// The names in folder that the program gives its temporary files.
+std::vector<std::string> temporariesIn(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : filesIn(folder)) {
+    if (name.find(".tmp-") != std::string::npos ||
+        name.find(".trakker-tmp-") != std::string::npos) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// A kill between naming a temporary and renaming it over its target can leave
+// that one file; the next write of the same target removes it.
+TEST(Surroundings, AKilledWriteLeavesTheTargetWholeAndItsTemporaryGoesNextTime) {
   TempDir dir;
   writeText(dir.path() / "new.bin", "new");
   constexpr std::uint32_t kEntrySize = 1 << 20;
@@ -254,10 +268,59 @@ TEST(Surroundings, AKilledWriteLeavesNothingBehind) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     ::kill(pid, SIGKILL);
     waitStatus(pid);
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
+    EXPECT_LE(temporariesIn(dir.path()).size(), 1u);
     // The archive is the old one or the new one, never anything between.
     const std::uintmax_t size = fs::file_size(dir.path() / "in.viv");
     EXPECT_TRUE(size == original || size == original - kEntrySize + 3) << size;
+    ASSERT_EQ(runTrakker({"viv", "replace", "in.viv", "e00.bin", "new.bin"}, {}, dir.path()).status,
+              0);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "new.bin"}));
+  }
+}
+
+// A temporary of a write still in progress is another process's: it stays
+// until that process is gone, while a left one of the same target goes.
+TEST(Surroundings, OnlyTemporariesNoProcessHoldsAreRemoved) {
+  TempDir dir;
+  writeText(dir.path() / "in.viv", makeArchive({{"a.txt", "a"}}));
+  writeText(dir.path() / "new.bin", "new");
+  const fs::path left = dir.path() / ".in.viv.trakker-tmp-123";
+  const fs::path held = dir.path() / ".in.viv.trakker-tmp-456";
+  writeText(left, "left");
+  writeText(held, "held");
+  // A child holds the lock on one of them as a writer would, until it is ended.
+  const std::string hold = "exec 3<" + shellQuote(held.string()) + " && flock 3 && sleep 60";
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::execl("/bin/sh", "sh", "-c", hold.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool locked = false;
+  for (int attempt = 0; attempt < 5000 && !locked; ++attempt) {
+    locked = std::system(("flock -n " + shellQuote(held.string()) + " true").c_str()) != 0;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(locked);
+  ASSERT_EQ(runTrakker({"viv", "replace", "in.viv", "a.txt", "new.bin"}, {}, dir.path()).status, 0);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(held));
+  ::kill(holder, SIGKILL);
+  waitStatus(holder);
+}
+
+// Files the program gave its temporaries are never taken as entries.
+TEST(Surroundings, PackingSkipsTemporaryFiles) {
+  TempDir dir;
+  const std::string archive = makeArchive({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+  writeText(dir.path() / "in.viv", archive);
+  ASSERT_EQ(runTrakker({"viv", "extract", "in.viv", "-o", "out"}, {}, dir.path()).status, 0);
+  writeText(dir.path() / "out/.b.txt.tmp-123456", "left by an earlier version");
+  writeText(dir.path() / "out/.b.txt.trakker-tmp-42", "left by a kill");
+  for (const bool sub : {false, true}) {
+    std::vector<std::string> args = {"viv", "pack", "out", "-o", "back.viv"};
+    if (sub) args.push_back("--sub");
+    ASSERT_EQ(runTrakker(args, {}, dir.path()).status, 0);
+    EXPECT_EQ(readText(dir.path() / "back.viv"), archive);
   }
 }
 
@@ -388,8 +451,9 @@ TEST(Surroundings, SubKeepsAResourceItCannotConvertAsAFile) {
 }
 
 // Extractions killed at any moment over an earlier one: every file is wholly
-// old or wholly new, and no temporary file is left.
-TEST(Surroundings, KilledExtractionsLeaveNoTemporaryFiles) {
+// old or wholly new, a kill leaves at most one temporary file, and the next
+// whole extraction leaves none.
+TEST(Surroundings, KilledExtractionsLeaveWholeFilesAndTheirTemporariesGoNextTime) {
   TempDir dir;
   std::vector<std::pair<std::string, std::string>> oldEntries;
   std::vector<std::pair<std::string, std::string>> newEntries;
@@ -402,20 +466,27 @@ TEST(Surroundings, KilledExtractionsLeaveNoTemporaryFiles) {
   writeText(dir.path() / "new.viv", makeArchive(newEntries));
   ASSERT_EQ(runTrakker({"viv", "extract", "old.viv", "-o", "out"}, {}, dir.path()).status, 0);
   std::mt19937 random(27);
+  int cleaned = 0;
   for (int kill = 0; kill < 100; ++kill) {
     SCOPED_TRACE(kill);
-    const pid_t pid = startTrakker(
-        dir, {"viv", "extract", kill % 2 ? "old.viv" : "new.viv", "-o", "out"}, dir / "err.txt");
+    const char* input = kill % 2 ? "old.viv" : "new.viv";
+    const pid_t pid = startTrakker(dir, {"viv", "extract", input, "-o", "out"}, dir / "err.txt");
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     ::kill(pid, SIGKILL);
     waitStatus(pid);
+    ASSERT_LE(temporariesIn(dir.path() / "out").size(), 1u);
     for (const std::string& name : filesIn(dir.path() / "out")) {
-      ASSERT_EQ(name.find(".tmp-"), std::string::npos) << name;
-      if (name == ".trakker.json") continue;
+      if (name == ".trakker.json" || name.find("tmp-") != std::string::npos) continue;
       const std::string content = readText(dir.path() / "out" / name);
       ASSERT_TRUE(content == std::string(4096, 'o') || content == std::string(4096, 'n')) << name;
     }
+    if (temporariesIn(dir.path() / "out").empty()) continue;
+    ASSERT_EQ(runTrakker({"viv", "extract", input, "-o", "out"}, {}, dir.path()).status, 0);
+    ASSERT_EQ(temporariesIn(dir.path() / "out"), std::vector<std::string>{});
+    ++cleaned;
   }
+  // How many kills left a temporary varies with the machine, and may be none.
+  RecordProperty("kills_that_left_a_temporary", cleaned);
 }
 
 }  // namespace

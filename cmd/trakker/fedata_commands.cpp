@@ -141,6 +141,8 @@ common::Status fedataSet(const Words& args) {
   }
   const std::string& input = (*positional)[0];
   const std::string& destination = output.empty() ? input : output;
+  const auto lock = common::ChangeLock::take(destination);
+  if (!lock) return std::unexpected(lock.error());
   auto targets = loadTargets(input, entry, lang, destination);
   if (!targets) return std::unexpected(targets.error());
   for (target& record : *targets) {
@@ -148,7 +150,7 @@ common::Status fedataSet(const Words& args) {
       if (auto set = record.file.Set((*positional)[i], (*positional)[i + 1]); !set) return set;
     }
   }
-  if (auto saved = saveTargets(*targets, destination); !saved) return saved;
+  if (auto saved = saveTargets(*targets, destination, *lock); !saved) return saved;
   const std::size_t pairs = (positional->size() - 1) / 2;
   if (targets->size() == 1) {
     return writeStdout(fmt::format("updated {} field(s) in {}\n", pairs, destination));

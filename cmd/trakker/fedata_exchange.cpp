@@ -136,11 +136,13 @@ common::Status fedataImport(const Words& args) {
   }
   const std::string& input = (*positional)[0];
   const std::string& destination = output.empty() ? input : output;
+  const auto lock = common::ChangeLock::take(destination);
+  if (!lock) return std::unexpected(lock.error());
   auto targets = loadTargets(input, entry, language, destination);
   if (!targets) return std::unexpected(targets.error());
   const auto count = applyImportedFedata(*targets, *imported, all);
   if (!count) return std::unexpected(count.error());
-  if (auto saved = saveTargets(*targets, destination); !saved) return saved;
+  if (auto saved = saveTargets(*targets, destination, *lock); !saved) return saved;
   return writeStdout(fmt::format("imported {} field(s) into {} fedata {} in {}\n", *count,
                                  targets->size(), entryWord(targets->size()), destination));
 }

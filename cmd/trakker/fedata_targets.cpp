@@ -93,19 +93,20 @@ common::Status storeInArchive(const target& record) {
 
 }  // namespace
 
-common::Status target::save(const std::string& output) const {
-  if (!archive) return common::writeFileAtomic(output, file.Bytes());
+common::Status target::save(const std::string& output, const common::ChangeLock& lock) const {
+  if (!archive) return common::replaceLockedFile(lock, output, file.Bytes());
   if (auto stored = storeInArchive(*this); !stored) return stored;
-  return writeArchive(*archive, output);
+  return writeArchive(*archive, output, lock);
 }
 
-common::Status saveTargets(const std::vector<target>& targets, const std::string& output) {
+common::Status saveTargets(const std::vector<target>& targets, const std::string& output,
+                           const common::ChangeLock& lock) {
   if (targets.empty()) return {};
-  if (targets.size() == 1) return targets.front().save(output);
+  if (targets.size() == 1) return targets.front().save(output, lock);
   for (const target& record : targets) {
     if (auto stored = storeInArchive(record); !stored) return stored;
   }
-  return writeArchive(*targets.front().archive, output);
+  return writeArchive(*targets.front().archive, output, lock);
 }
 
 }  // namespace trakker

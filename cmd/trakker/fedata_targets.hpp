@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/change_lock.hpp"
 #include "common/error.hpp"
 #include "fedata/fedata.hpp"
 #include "viv/viv.hpp"
@@ -20,7 +21,8 @@ struct target {
   std::string entry;
   fedata::File file;
 
-  common::Status save(const std::string& output) const;
+  // Replaces output, which lock guards.
+  common::Status save(const std::string& output, const common::ChangeLock& lock) const;
 };
 
 // Help text of the -lang flag of the fedata commands.
@@ -36,7 +38,9 @@ common::Result<target> loadTarget(const std::string& path, std::string_view entr
                                   std::string_view lang, const std::string& written);
 common::Result<std::vector<target>> loadTargets(const std::string& path, std::string_view entry,
                                                 std::string_view lang, const std::string& written);
-// Writes all targets, which come from one archive, in one write.
-common::Status saveTargets(const std::vector<target>& targets, const std::string& output);
+// Writes all targets, which come from one archive, in one write of output,
+// which lock guards.
+common::Status saveTargets(const std::vector<target>& targets, const std::string& output,
+                           const common::ChangeLock& lock);
 
 }  // namespace trakker

@@ -23,10 +23,11 @@ common::Status writeJSON(std::string_view document) {
   return writeStdout(document);
 }
 
-common::Status writeArchive(const viv::File& archive, const std::string& path) {
+common::Status writeArchive(const viv::File& archive, const std::string& path,
+                            const common::ChangeLock& lock) {
   const auto layout = archive.Canonical();
   if (!layout) return std::unexpected(layout.error());
-  return common::writeFileAtomic(path, layout->spans());
+  return common::replaceLockedFile(lock, path, layout->spans());
 }
 
 }  // namespace trakker

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/bytes.hpp"
+#include "common/change_lock.hpp"
 #include "common/error.hpp"
 #include "viv/viv.hpp"
 
@@ -28,7 +29,8 @@ inline std::string entryWord(std::size_t count) {
   return count == 1 ? "entry" : "entries";
 }
 
-// Serialises the archive and replaces the file at path with it.
-common::Status writeArchive(const viv::File& archive, const std::string& path);
+// Serialises the archive and replaces the file at path, which lock guards, with it.
+common::Status writeArchive(const viv::File& archive, const std::string& path,
+                            const common::ChangeLock& lock);
 
 }  // namespace trakker

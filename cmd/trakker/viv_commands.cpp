@@ -91,6 +91,8 @@ common::Status vivWrite(const Words& args, bool add) {
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
   const std::string& target = output.empty() ? input : output;
+  const auto lock = common::ChangeLock::take(target);
+  if (!lock) return std::unexpected(lock.error());
   auto archive = openArchive(input, target);
   if (!archive) return std::unexpected(archive.error());
   auto content = common::readFile((*positional)[2]);
@@ -105,7 +107,7 @@ common::Status vivWrite(const Words& args, bool add) {
     return common::failf("entry {} not found in {}", common::quote(entryName), input);
   }
   if (auto valid = validation.check(*archive); !valid) return valid;
-  if (auto written = writeArchive(*archive, target); !written) return written;
+  if (auto written = writeArchive(*archive, target, *lock); !written) return written;
   return writeStdout(fmt::format("{} {} ({} bytes) in {}\n", add ? "added" : "replaced", entryName,
                                  length, target));
 }
@@ -128,13 +130,15 @@ common::Status vivRemove(const Words& args) {
   const std::string& input = (*positional)[0];
   const std::string& entryName = (*positional)[1];
   const std::string& target = output.empty() ? input : output;
+  const auto lock = common::ChangeLock::take(target);
+  if (!lock) return std::unexpected(lock.error());
   auto archive = openArchive(input, target);
   if (!archive) return std::unexpected(archive.error());
   if (!archive->Remove(entryName)) {
     return common::failf("entry {} not found in {}", common::quote(entryName), input);
   }
   if (auto valid = validation.check(*archive); !valid) return valid;
-  if (auto written = writeArchive(*archive, target); !written) return written;
+  if (auto written = writeArchive(*archive, target, *lock); !written) return written;
   return writeStdout(fmt::format("removed {} from {}\n", entryName, target));
 }
 
