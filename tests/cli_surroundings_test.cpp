@@ -139,7 +139,9 @@ TEST(Surroundings, OutputThatCannotBeWrittenFailsTheCommand) {
 // Waits until the process has the file mapped, as its memory map shows.
 bool waitForMapping(pid_t pid, const std::string& name) {
   const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
-  for (int attempt = 0; attempt < 20000; ++attempt) {
+  // However slow the machine, the process gets there or ends first.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(maps);
     std::string line;
     while (std::getline(in, line)) {
@@ -155,7 +157,9 @@ bool waitForMapping(pid_t pid, const std::string& name) {
 // name yet, as its descriptors show.
 bool waitForUnnamedOutput(pid_t pid, const fs::path& folder) {
   const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
-  for (int attempt = 0; attempt < 20000; ++attempt) {
+  // However slow the machine, the process gets there or ends first.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(descriptors, error)) {
       const std::string target = fs::read_symlink(entry.path(), error).string();
