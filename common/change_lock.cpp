@@ -17,10 +17,6 @@ namespace {
 // holds it longer than this is taken to be stuck, and the wait gives up.
 constexpr auto kLongestWait = std::chrono::seconds(60);
 
-bool sameFile(const fs::FileIdentity& left, const fs::FileIdentity& right) {
-  return left.device == right.device && left.inode == right.inode;
-}
-
 }  // namespace
 
 Result<ChangeLock> ChangeLock::take(const std::string& path) {
@@ -48,7 +44,7 @@ Result<ChangeLock> ChangeLock::take(const std::string& path) {
     // the lock then guards a file that no longer has the name.
     const auto held = fs::identityOf(fd);
     const auto named = fs::identityOf(path);
-    if (held && named && sameFile(*held, *named)) return ChangeLock(path, fd, held);
+    if (held && named && held->sameFileAs(*named)) return ChangeLock(path, fd, held);
     fs::closeFile(fd);
     if (std::chrono::steady_clock::now() >= deadline) {
       return failf("{}: another program keeps changing it", path);

@@ -153,29 +153,6 @@ Status replaceFile(const std::string& from, const std::string& to) {
   return failf("rename {} {}: {}", from, to, windowsErrorText(error));
 }
 
-namespace {
-
-std::optional<BY_HANDLE_FILE_INFORMATION> fileIdentity(const std::string& path) {
-  const HANDLE file =
-      ::CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool found = ::GetFileInformationByHandle(file, &info) != 0;
-  ::CloseHandle(file);
-  if (!found) return std::nullopt;
-  return info;
-}
-
-}  // namespace
-
-bool sameFile(const std::string& left, const std::string& right) {
-  const auto a = fileIdentity(left);
-  const auto b = fileIdentity(right);
-  return a && b && a->dwVolumeSerialNumber == b->dwVolumeSerialNumber &&
-         a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
-}
-
 FileKind kindOf(const std::string& path, bool followLink) {
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (followLink ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
@@ -384,13 +361,6 @@ Status replaceFile(const std::string& from, const std::string& to) {
   return {};
 }
 
-bool sameFile(const std::string& left, const std::string& right) {
-  struct stat a {};
-  struct stat b {};
-  return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
 FileKind kindOf(const std::string& path, bool followLink) {
   struct stat info {};
   const int found = followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
@@ -485,5 +455,11 @@ std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size) {
 }
 
 #endif
+
+bool sameFile(const std::string& left, const std::string& right) {
+  const auto a = identityOf(left);
+  const auto b = identityOf(right);
+  return a && b && a->sameFileAs(*b);
+}
 
 }  // namespace common::filesystem

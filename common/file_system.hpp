@@ -103,6 +103,10 @@ struct FileIdentity {
   std::int64_t modified = 0;
   std::int64_t changed = 0;
   bool operator==(const FileIdentity&) const = default;
+  // The same file, whatever state each was seen in.
+  bool sameFileAs(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
 std::optional<FileIdentity> identityOf(int fd);
 // Follows links; nothing when the path names no file.

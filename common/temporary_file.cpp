@@ -73,7 +73,7 @@ bool lockMadeFile(int fd, const std::string& path) {
   if (fs::lockFile(fd, true) != 0) return false;
   const auto held = fs::identityOf(fd);
   const auto named = fs::identityOf(path);
-  return held && named && held->device == named->device && held->inode == named->inode;
+  return held && named && held->sameFileAs(*named);
 }
 
 }  // namespace
@@ -219,7 +219,7 @@ void removeStaleTemporaries(const std::string& folder, const std::set<std::strin
     if (fs::lockFile(fd, false) == 0) {
       const auto held = fs::identityOf(fd);
       const auto named = fs::identityOf(path);
-      if (held && named && held->device == named->device && held->inode == named->inode) {
+      if (held && named && held->sameFileAs(*named)) {
         fs::removeFile(path);
       }
     }
