@@ -142,6 +142,14 @@ Status replaceFile(const std::string& from, const std::string& to) {
   constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   if (::MoveFileExW(source.c_str(), target.c_str(), kFlags) != 0) return {};
   DWORD error = ::GetLastError();
+  // Any open handle of the target refuses the rename, even the moment's look
+  // of another program (ours asking for a file's identity, a virus scanner):
+  // such a look ends soon, a file kept open or mapped does not.
+  for (int retry = 0; retry < 20 && error == ERROR_ACCESS_DENIED; ++retry) {
+    ::Sleep(25);
+    if (::MoveFileExW(source.c_str(), target.c_str(), kFlags) != 0) return {};
+    error = ::GetLastError();
+  }
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
