@@ -75,6 +75,20 @@ TEST(TerminalNames, ExtractedLinesShowNamesFromTheArchiveHarmlessOnATerminal) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "sub" / kEvilTexture));
 }
 
+TEST(TerminalNames, TheChosenFedataEntryIsShownHarmlessOnATerminal) {
+  TempDir dir;
+  const std::string entry = "x\x1b]0;pwned\x07/fedata.eng";
+  writeText(dir.path() / "car.viv", makeArchive({{entry, makeFedata({.carName = "Car"})}}));
+  const std::vector<std::string> words = {"fedata", "show", "car.viv"};
+  const RunResult piped = runTrakker(words, {}, dir.path());
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("entry: " + entry + "\n")) << piped.out;
+  const RunResult shown = onTerminal(dir, words);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_TRUE(shown.out.starts_with("entry: x ]0;pwned /fedata.eng\n")) << shown.out;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+}
+
 }  // namespace
 
 #endif
