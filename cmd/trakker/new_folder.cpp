@@ -31,6 +31,7 @@ common::Result<NewFolder> NewFolder::make(const std::string& path) {
   for (fs::path missing = target; !missing.empty(); missing = missing.parent_path()) {
     if (fs::symlink_status(missing, error).type() != fs::file_type::not_found) break;
     folder.made_.push_back(missing);
+    if (!missing.has_relative_path()) break;  // a root, its own parent
   }
   fs::create_directories(target, error);
   if (error) return std::unexpected(common::fileSystemError("mkdir", path, error));
