@@ -27,7 +27,7 @@ common::Result<std::optional<std::string>> carVivPath(const std::string& folder)
   return carVivIn(folder, *entries);
 }
 
-common::Result<std::vector<std::string>> carDirectories(const std::string& root) {
+common::Result<CarArchives> findCarArchives(const std::string& root) {
   const auto entries = listFolder(root);
   if (!entries) return std::unexpected(entries.error());
 
@@ -39,20 +39,30 @@ common::Result<std::vector<std::string>> carDirectories(const std::string& root)
   const auto add = [&found](std::string path) {
     found.push_back({common::toLower(folderName(path)), std::move(path)});
   };
+  CarArchives archives;
   if (auto path = carVivIn(root, *entries)) add(std::move(*path));
   for (const FolderEntry& entry : *entries) {
     if (!entry.isDirectory) continue;
     auto path = carVivPath(joinPath(root, entry.name));
-    if (!path) return std::unexpected(path.error());
-    if (*path) add(std::move(**path));
+    if (!path) {
+      archives.Unlisted.push_back({entry.name, path.error()});
+    } else if (*path) {
+      add(std::move(**path));
+    }
   }
 
   std::stable_sort(found.begin(), found.end(),
                    [](const Found& a, const Found& b) { return a.sortKey < b.sortKey; });
-  std::vector<std::string> paths;
-  paths.reserve(found.size());
-  for (Found& car : found) paths.push_back(std::move(car.path));
-  return paths;
+  archives.Paths.reserve(found.size());
+  for (Found& car : found) archives.Paths.push_back(std::move(car.path));
+  return archives;
+}
+
+common::Result<std::vector<std::string>> carDirectories(const std::string& root) {
+  auto archives = findCarArchives(root);
+  if (!archives) return std::unexpected(archives.error());
+  if (!archives->Unlisted.empty()) return std::unexpected(archives->Unlisted.front().Reason);
+  return std::move(archives->Paths);
 }
 
 }  // namespace carviv

@@ -93,16 +93,37 @@ inline constexpr std::array<std::string_view, 2> InstallationCarFolders = {"DATA
 
 // Told after each car read: how many are read of how many there are.
 using ScanProgress = std::function<void(std::size_t done, std::size_t total)>;
+// A car folder whose car cannot be read: the folder cannot be listed, or its
+// archive or record is broken.
+struct ScanFailure {
+  std::string Folder;  // name of the car's folder
+  common::Error Reason;
+};
+// What a scan found: the cars it could read, ordered by carDirectories, and
+// the car folders it could not, ordered by their lower-cased names.
+struct ScanResult {
+  std::vector<Info> Cars;
+  std::vector<ScanFailure> Failures;
+};
 // Every car under root: the archive of root itself and those of its immediate
-// subfolders, ordered by carDirectories.
-common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang,
-                                       const ScanProgress& progress = {});
+// subfolders. One broken car does not hide the others; only a root that
+// cannot be read or holds no car fails the scan.
+common::Result<ScanResult> Scan(const std::string& root, std::string_view lang,
+                                const ScanProgress& progress = {});
 // The car of one archive read from path: its fedata record of language lang
 // (or the first available) as a catalogue row.
 common::Result<Info> ArchiveInfo(const std::string& path, const viv::File& archive,
                                  std::string_view lang);
-// Paths of the car archives of root and its immediate subfolders, ordered by the
-// lower-cased name of the folder holding each.
+// The car archives of root and its immediate subfolders, and the subfolders
+// that cannot be listed.
+struct CarArchives {
+  // Ordered by the lower-cased name of the folder holding each.
+  std::vector<std::string> Paths;
+  // In listing order.
+  std::vector<ScanFailure> Unlisted;
+};
+common::Result<CarArchives> findCarArchives(const std::string& root);
+// The paths of findCarArchives; a subfolder that cannot be listed fails.
 common::Result<std::vector<std::string>> carDirectories(const std::string& root);
 // The path of the first non-folder entry of folder named car.viv (ignoring
 // case), nothing when there is none. A folder that cannot be listed fails: it

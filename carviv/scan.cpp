@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include "carviv/carviv.hpp"
 #include "carviv/folder_listing.hpp"
 #include "carviv/paths.hpp"
+#include "common/utf8.hpp"
 #include "fedata/fedata.hpp"
 
 namespace carviv {
@@ -48,30 +51,39 @@ common::Result<Info> ArchiveInfo(const std::string& path, const viv::File& archi
   return carInfo(path, entry->name, *record);
 }
 
-common::Result<std::vector<Info>> Scan(const std::string& root, std::string_view lang,
-                                       const ScanProgress& progress) {
+common::Result<ScanResult> Scan(const std::string& root, std::string_view lang,
+                                const ScanProgress& progress) {
   const auto folder = isFolder(root);
   if (!folder) return std::unexpected(folder.error());
   if (!*folder) return common::failf("carviv: {} is not a directory", root);
 
-  const auto paths = carDirectories(root);
-  if (!paths) return std::unexpected(paths.error());
-  if (paths->empty()) {
+  auto archives = findCarArchives(root);
+  if (!archives) return std::unexpected(archives.error());
+  if (archives->Paths.empty() && archives->Unlisted.empty()) {
     return common::failf(
         "carviv: no car.viv found in {} or its subfolders; point DIR at the folder holding "
         "car00, car01, ...",
         root);
   }
 
-  std::vector<Info> cars;
-  cars.reserve(paths->size());
-  for (const std::string& path : *paths) {
+  ScanResult scanned;
+  scanned.Cars.reserve(archives->Paths.size());
+  scanned.Failures = std::move(archives->Unlisted);
+  std::size_t done = 0;
+  for (const std::string& path : archives->Paths) {
     auto car = readCar(path, lang);
-    if (!car) return std::unexpected(car.error());
-    cars.push_back(std::move(*car));
-    if (progress) progress(cars.size(), paths->size());
+    if (car) {
+      scanned.Cars.push_back(std::move(*car));
+    } else {
+      scanned.Failures.push_back({folderName(path), car.error()});
+    }
+    if (progress) progress(++done, archives->Paths.size());
   }
-  return cars;
+  std::stable_sort(scanned.Failures.begin(), scanned.Failures.end(),
+                   [](const ScanFailure& a, const ScanFailure& b) {
+                     return common::toLower(a.Folder) < common::toLower(b.Folder);
+                   });
+  return scanned;
 }
 
 }  // namespace carviv

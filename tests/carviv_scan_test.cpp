@@ -57,8 +57,9 @@ TEST(Scan, FillsEveryFieldFromTheRecord) {
 
   const auto cars = carviv::Scan(dir.path().string(), "");
   ASSERT_TRUE(cars.has_value()) << cars.error().message;
-  ASSERT_EQ(cars->size(), 1u);
-  const carviv::Info& car = cars->front();
+  EXPECT_TRUE(cars->Failures.empty());
+  ASSERT_EQ(cars->Cars.size(), 1u);
+  const carviv::Info& car = cars->Cars.front();
   EXPECT_EQ(car.Folder, "car07");
   EXPECT_EQ(car.Viv, dir / "car07/car.viv");
   EXPECT_EQ(car.Entry, "FEDATA.ENG");
@@ -87,13 +88,13 @@ TEST(Scan, ReadsTheRequestedLanguage) {
 
   const auto english = carviv::Scan(dir.path().string(), "");
   ASSERT_TRUE(english.has_value()) << english.error().message;
-  EXPECT_EQ(english->front().Entry, "fedata.eng");
-  EXPECT_EQ(english->front().Name, "Car");
+  EXPECT_EQ(english->Cars.front().Entry, "fedata.eng");
+  EXPECT_EQ(english->Cars.front().Name, "Car");
 
   const auto german = carviv::Scan(dir.path().string(), ".GER");
   ASSERT_TRUE(german.has_value()) << german.error().message;
-  EXPECT_EQ(german->front().Entry, "fedata.ger");
-  EXPECT_EQ(german->front().Name, "Wagen");
+  EXPECT_EQ(german->Cars.front().Entry, "fedata.ger");
+  EXPECT_EQ(german->Cars.front().Name, "Wagen");
 }
 
 TEST(CarDirectories, FindsArchivesOneLevelDownOrderedByFolderName) {
@@ -119,7 +120,7 @@ TEST(CarDirectories, FindsArchivesOneLevelDownOrderedByFolderName) {
   const auto cars = carviv::Scan(root.string(), "");
   ASSERT_TRUE(cars.has_value()) << cars.error().message;
   std::vector<std::string> folders;
-  for (const carviv::Info& car : *cars) folders.push_back(car.Folder);
+  for (const carviv::Info& car : cars->Cars) folders.push_back(car.Folder);
   EXPECT_EQ(folders, (std::vector<std::string>{"CAR01", "car02", "car05", "Car10"}));
 }
 
@@ -173,50 +174,65 @@ TEST(Paths, JoinCleanAndFolderName) {
   EXPECT_EQ(carviv::folderName("cars//car00//car.viv"), "car00");
 }
 
-TEST(Scan, FailsOnTheFirstBrokenCar) {
+// Every broken car is reported by its folder with the reason; the cars around
+// it are still read.
+TEST(Scan, ReportsEachBrokenCarAndReadsTheOthers) {
   TempDir dir;
   const std::string good = carArchive({.serial = 1});
-  const auto scanError = [](const fs::path& root) {
-    const auto cars = carviv::Scan(root.string(), "");
-    return cars.has_value() ? std::string("no error") : cars.error().message;
+  std::string badMagic = recordBytes({});
+  badMagic[0] = 5;
+  struct Case {
+    std::string name;
+    std::string archive;
+    std::string reason;  // behind the archive's path
   };
+  const std::vector<Case> cases = {
+      {"junk", "junk", ": viv: file of 4 bytes is too small for a header"},
+      {"empty", "", ": viv: file of 0 bytes is too small for a header"},
+      {"nofedata", makeArchive({{"car.fce", "x"}, {"carp.txt", "y"}}),
+       ": no fedata entry found (available: car.fce, carp.txt)"},
+      {"badrecord", makeArchive({{"fedata.eng", badMagic}}),
+       ": entry fedata.eng: fedata: bad magic 0x05, expected 0x04 (ZELK)"},
+      {"shortrecord", makeArchive({{"x/FeData.eng", std::string(959, '\4')}}),
+       ": entry x/FeData.eng: fedata: file of 959 bytes is too small (need at least 960)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir.path() / c.name;
+    writeCar(root / "car00", good);
+    writeCar(root / "Car01", c.archive);
+    writeCar(root / "car02", good);
+    const auto scanned = carviv::Scan(root.string(), "");
+    ASSERT_TRUE(scanned.has_value()) << scanned.error().message;
+    std::vector<std::string> folders;
+    for (const carviv::Info& car : scanned->Cars) folders.push_back(car.Folder);
+    EXPECT_EQ(folders, (std::vector<std::string>{"car00", "car02"}));
+    ASSERT_EQ(scanned->Failures.size(), 1u);
+    EXPECT_EQ(scanned->Failures[0].Folder, "Car01");
+    EXPECT_EQ(scanned->Failures[0].Reason.message, dir / (c.name + "/Car01/car.viv") + c.reason);
+  }
 
-  const fs::path notArchive = dir.path() / "junk";
-  writeCar(notArchive / "car00", good);
-  writeCar(notArchive / "car01", "junk");
-  writeCar(notArchive / "car02", "BIGF");
-  EXPECT_EQ(scanError(notArchive),
-            dir / "junk/car01/car.viv" + ": viv: file of 4 bytes is too small for a header");
-
-  const fs::path empty = dir.path() / "empty";
-  writeCar(empty / "car00", "");
-  EXPECT_EQ(scanError(empty),
-            dir / "empty/car00/car.viv" + ": viv: file of 0 bytes is too small for a header");
-
-  const fs::path noFedata = dir.path() / "nofedata";
-  writeCar(noFedata / "car00", makeArchive({{"car.fce", "x"}, {"carp.txt", "y"}}));
-  EXPECT_EQ(scanError(noFedata), dir / "nofedata/car00/car.viv" +
-                                     ": no fedata entry found (available: car.fce, carp.txt)");
-
-  const fs::path badRecord = dir.path() / "badrecord";
-  std::string record = recordBytes({});
-  record[0] = 5;
-  writeCar(badRecord / "car00", makeArchive({{"fedata.eng", record}}));
-  EXPECT_EQ(scanError(badRecord), dir / "badrecord/car00/car.viv" +
-                                      ": entry fedata.eng: fedata: bad magic 0x05, expected "
-                                      "0x04 (ZELK)");
-
-  const fs::path shortRecord = dir.path() / "shortrecord";
-  writeCar(shortRecord / "car00", makeArchive({{"x/FeData.eng", std::string(959, '\4')}}));
-  EXPECT_EQ(scanError(shortRecord),
-            dir / "shortrecord/car00/car.viv" +
-                ": entry x/FeData.eng: fedata: file of 959 bytes is too small (need at least 960)");
+  // Broken cars only: nothing read, each failure in the order of the folders.
+  const fs::path broken = dir.path() / "broken";
+  writeCar(broken / "car09", "BIGF");
+  writeCar(broken / "CAR03", "junk");
+  const auto none = carviv::Scan(broken.string(), "");
+  ASSERT_TRUE(none.has_value()) << none.error().message;
+  EXPECT_TRUE(none->Cars.empty());
+  ASSERT_EQ(none->Failures.size(), 2u);
+  EXPECT_EQ(none->Failures[0].Folder, "CAR03");
+  EXPECT_EQ(none->Failures[1].Folder, "car09");
+  EXPECT_EQ(none->Failures[1].Reason.message,
+            dir / "broken/car09/car.viv" + ": viv: file of 4 bytes is too small for a header");
 
 #ifndef _WIN32  // symbolic links need administrator rights or developer mode on Windows
   const fs::path dangling = dir.path() / "dangling";
   fs::create_directories(dangling / "car00");
   fs::create_symlink(dangling / "nowhere", dangling / "car00" / "car.viv");
-  EXPECT_EQ(scanError(dangling),
+  const auto linked = carviv::Scan(dangling.string(), "");
+  ASSERT_TRUE(linked.has_value()) << linked.error().message;
+  ASSERT_EQ(linked->Failures.size(), 1u);
+  EXPECT_EQ(linked->Failures[0].Reason.message,
             "open " + dir / "dangling/car00/car.viv" + ": no such file or directory");
 #endif
 }
@@ -225,9 +241,10 @@ TEST(Scan, MissingLanguageNamesTheArchive) {
   TempDir dir;
   writeCar(dir.path() / "car00", carArchive({}));
   const auto cars = carviv::Scan(dir.path().string(), "ger");
-  ASSERT_FALSE(cars.has_value());
+  ASSERT_TRUE(cars.has_value()) << cars.error().message;
+  ASSERT_EQ(cars->Failures.size(), 1u);
   EXPECT_EQ(
-      cars.error().message,
+      cars->Failures[0].Reason.message,
       dir / "car00/car.viv" + ": entry \"fedata.ger\" not found (available: car.fce, fedata.eng)");
 }
 

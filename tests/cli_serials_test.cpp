@@ -403,7 +403,7 @@ TEST(Serials, RefusesBadCommandLinesBeforeScanning) {
   }
 }
 
-TEST(Serials, ReadsTheChosenLanguageOrFailsOnTheFirstCarWithoutIt) {
+TEST(Serials, ReadsTheChosenLanguageAndWarnsOfEachCarWithoutIt) {
   TempDir dir;
   writeCarArchive(dir.path() / "car00",
                   {{"fedata.eng", makeFedata({.carId = "A", .serial = 1, .carName = "Car"})},
@@ -416,12 +416,16 @@ TEST(Serials, ReadsTheChosenLanguageOrFailsOnTheFirstCarWithoutIt) {
             {{"car02", {.carId = "C", .serial = 3}}, {"car01", {.carId = "B", .serial = 2}}});
   const auto missing = runTrakker({"serials", "-lang", "ger", dir.path().string()});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "error: " + dir / "car01/car.viv" +
-                             ": entry \"fedata.ger\" not found (available: car.fce, fedata.eng)\n");
+  EXPECT_EQ(listedFolders(missing.out), std::vector<std::string>{"car00"});
+  const std::string notFound = ": entry \"fedata.ger\" not found (available: car.fce, fedata.eng)";
+  EXPECT_EQ(missing.err, "warning: car01: " + dir / "car01/car.viv" + notFound + "\n" +
+                             "warning: car02: " + dir / "car02/car.viv" + notFound + "\n" +
+                             "error: 2 cars could not be read\n");
 }
 
-TEST(Serials, ABrokenCarEndsTheScanAndListsNothing) {
+// Each car that cannot be read is one warning naming its folder; the others
+// are listed, as a table or as JSON, and the command still fails.
+TEST(Serials, ABrokenCarIsWarnedAboutWhileTheOthersAreListed) {
   std::string badMagic = makeFedata({});
   badMagic[0] = 5;
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -434,16 +438,46 @@ TEST(Serials, ABrokenCarEndsTheScanAndListsNothing) {
        ": no fedata entry found (available: car.fce, carp.txt)"},
   };
   for (const auto& [archive, message] : cases) {
+    SCOPED_TRACE(message);
     TempDir dir;
-    writeCars(dir.path(),
-              {{"car00", {.carId = "A", .serial = 1}}, {"car02", {.carId = "A", .serial = 1}}});
+    writeCars(dir.path(), {{"car00", {.carId = "A", .serial = 1, .carName = "One"}},
+                           {"car02", {.carId = "B", .serial = 2, .carName = "Two"}}});
     fs::create_directories(dir.path() / "car01");
     writeText(dir.path() / "car01" / "car.viv", archive);
-    const auto result = runTrakker({"serials", dir.path().string()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "error: " + dir / "car01/car.viv" + message + "\n");
+    const std::string warning = "warning: car01: " + dir / "car01/car.viv" + message + "\n";
+
+    const auto table = runTrakker({"serials", dir.path().string()});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_EQ(listedFolders(table.out), (std::vector<std::string>{"car00", "car02"}));
+    EXPECT_EQ(table.err, warning + "error: 1 car could not be read\n");
+
+    const auto json = runTrakker({"serials", "-json", dir.path().string()});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, warning + "error: 1 car could not be read\n");
+    const auto document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document.size(), 2u);
+    EXPECT_EQ(document[0]["folder"], "car00");
+    EXPECT_EQ(document[1]["folder"], "car02");
   }
+}
+
+TEST(Serials, NoReadableCarListsNothingAndFails) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "car03");
+  fs::create_directories(dir.path() / "car01");
+  writeText(dir.path() / "car03" / "car.viv", "junk");
+  writeText(dir.path() / "car01" / "car.viv", "BIGF");
+  const auto table = runTrakker({"serials", dir.path().string()});
+  EXPECT_EQ(table.status, 1);
+  EXPECT_EQ(lines(table.out).size(), 1u) << table.out;  // the header alone
+  EXPECT_EQ(table.err, "warning: car01: " + dir / "car01/car.viv" +
+                           ": viv: file of 4 bytes is too small for a header\n" +
+                           "warning: car03: " + dir / "car03/car.viv" +
+                           ": viv: file of 4 bytes is too small for a header\n" +
+                           "error: 2 cars could not be read\n");
+  const auto json = runTrakker({"serials", "-json", dir.path().string()});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out, "[]\n");
 }
 
 TEST(Serials, RefusesFoldersWithoutCars) {
@@ -533,15 +567,27 @@ TEST(Serials, AFailingDefaultFolderIsAWarningWhileTheOtherHasCars) {
   EXPECT_EQ(listed.err, "warning: " + noCarsMessage("./SAVEDATA/CARS") + "\n");
   EXPECT_EQ(listedFolders(listed.out), (std::vector<std::string>{"car01", "car00"}));
 
-  // With both folders failing, each is warned about and the first error ends the command.
+  // A broken car of one folder is warned about by its folder; the other cars
+  // are listed and the command fails.
   writeText(cwd.path() / "DATA" / "CARS" / "car01" / "car.viv", "junk");
+  const auto broken = runTrakker({"serials"}, {}, cwd.path());
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(listedFolders(broken.out), std::vector<std::string>{"car00"});
+  const std::string reason =
+      nativePath("DATA/CARS/car01/car.viv") + ": viv: file of 4 bytes is too small for a header";
+  EXPECT_EQ(broken.err, "warning: car01: " + reason + "\n" +
+                            "warning: " + noCarsMessage("./SAVEDATA/CARS") + "\n" +
+                            "error: 1 car could not be read\n");
+
+  // With both folders failing, each is warned about and the first error ends the command.
+  fs::remove_all(cwd.path() / "DATA" / "CARS");
+  fs::create_directories(cwd.path() / "DATA" / "CARS" / "car00");
   const auto failed = runTrakker({"serials"}, {}, cwd.path());
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  const std::string broken =
-      nativePath("DATA/CARS/car01/car.viv") + ": viv: file of 4 bytes is too small for a header";
-  EXPECT_EQ(failed.err, "warning: " + broken + "\n" + "warning: " +
-                            noCarsMessage("./SAVEDATA/CARS") + "\n" + "error: " + broken + "\n");
+  EXPECT_EQ(failed.err, "warning: " + noCarsMessage("./DATA/CARS") + "\n" +
+                            "warning: " + noCarsMessage("./SAVEDATA/CARS") + "\n" +
+                            "error: " + noCarsMessage("./DATA/CARS") + "\n");
 }
 
 }  // namespace

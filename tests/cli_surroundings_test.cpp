@@ -87,8 +87,6 @@ TEST(Surroundings, PipesAndDevicesAreRefusedWhereFilesBelong) {
       {"$T fedata set /dev/zero serial 3 -o out.viv", "open /dev/zero: not a regular file"},
       {"$T fedata export -lang all fifo", "open fifo: not a regular file"},
       {"$T fedata import fifo x.json", "open fifo: not a regular file"},
-      {"$T serials cars", "open cars/car00/car.viv: not a regular file"},
-      {"$T serials links", "open links/car00/car.viv: not a regular file"},
       {"$T viv ls .", "open .: not a regular file"},
   };
   for (const Case& c : cases) {
@@ -96,6 +94,14 @@ TEST(Surroundings, PipesAndDevicesAreRefusedWhereFilesBelong) {
     const ShellResult result = shell(dir, c.command);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "error: " + c.error + "\n");
+  }
+  // The listing names the car that cannot be read and fails.
+  for (const std::string cars : {"cars", "links"}) {
+    const ShellResult result = shell(dir, "$T serials " + cars + " > /dev/null");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "warning: car00: open " + cars +
+                  "/car00/car.viv: not a regular file\nerror: 1 car could not be read\n");
   }
   EXPECT_FALSE(fs::exists(dir.path() / "out.viv"));
 }
@@ -385,10 +391,12 @@ TEST(Surroundings, ACarFolderThatCannotBeListedFailsTheListing) {
   // The superuser can list any folder, so the listing runs as nobody.
   const std::string as =
       ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const ShellResult result = shell(dir, as + "$T serials cars > /dev/null");
+  const ShellResult result = shell(dir, as + "$T serials -check-off cars > listed.txt");
   ::chmod((dir / "cars/car01").c_str(), 0755);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: open cars/car01: permission denied\n");
+  EXPECT_EQ(result.err,
+            "warning: car01: open cars/car01: permission denied\nerror: 1 car could not be read\n");
+  EXPECT_TRUE(readText(dir.path() / "listed.txt").contains("\ncar00 ")) << "the readable car";
 }
 
 // Devices and FIFOs are written into as they are; folders and sockets are

@@ -85,7 +85,10 @@ void writeFedataJSON(common::JsonWriter& writer, const target& record) {
 
 common::Status printFedata(const target& record) {
   std::string out;
-  if (record.archive) out += fmt::format("entry: {}\n", record.entry);
+  // The entry's name reaches a terminal only as harmless text, as in viv ls.
+  if (record.archive) {
+    out += fmt::format("entry: {}\n", isTerminal(stdout) ? cleanCell(record.entry) : record.entry);
+  }
   for (const std::string& name : fedata::AllFields()) {
     const auto value = record.file.Get(name);
     if (!value) return std::unexpected(value.error());

@@ -12,6 +12,7 @@
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
+#include "cmd/trakker/new_folder.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
@@ -104,8 +105,17 @@ common::Result<convertedResource> convertResource(const std::string& format,
   const auto project = std::make_shared<resources::extractedFiles>(std::move(*extracted));
   convertedResource converted;
   for (const auto& [name, file] : *project) {
-    converted.files.emplace_back(
-        name, [project, &file](const common::PieceWriter& write) { return file.writeTo(write); });
+    converted.files.emplace_back(name, [project, &file, failed = converted.conversionFailed](
+                                           const common::PieceWriter& write) {
+      bool refused = false;
+      auto made = file.writeTo([&](common::ByteSpan piece) {
+        auto written = write(piece);
+        refused = refused || !written;
+        return written;
+      });
+      if (!made && !refused) *failed = true;
+      return made;
+    });
   }
   return converted;
 }
@@ -123,12 +133,13 @@ common::Status extractResourceDirectory(const std::string& format, common::ByteS
                                         const std::string& directory) {
   const auto project = convertResource(format, data);
   if (!project) return std::unexpected(project.error());
-  std::error_code error;
-  fs::create_directories(common::toPath(directory), error);
-  if (error) return std::unexpected(common::fileSystemError("mkdir", directory, error));
+  auto folder = NewFolder::make(directory);
+  if (!folder) return std::unexpected(folder.error());
   common::WriteBatch batch(directory);
   if (auto added = addResourceProject(batch, *project, directory); !added) return added;
-  return batch.commit();
+  if (auto committed = batch.commit(); !committed) return committed;
+  folder->keep();
+  return {};
 }
 
 common::Result<common::ByteVector> packResourceDirectory(const std::string& format,

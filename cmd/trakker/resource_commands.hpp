@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,8 @@ std::string resourceFormat(std::string_view name);
 // and so must not outlive it).
 struct convertedResource {
   std::vector<std::pair<std::string, common::FileProducer>> files;
+  // Set when making a file's bytes failed, rather than writing them.
+  std::shared_ptr<bool> conversionFailed = std::make_shared<bool>(false);
 };
 common::Result<convertedResource> convertResource(const std::string& format, common::ByteSpan data);
 // Adds the project's files in directory to batch.

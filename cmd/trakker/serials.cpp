@@ -24,32 +24,51 @@ const std::vector<std::string> defaultCarsDirs = {
     fmt::format("./{}", carviv::InstallationCarFolders[0]),
     fmt::format("./{}", carviv::InstallationCarFolders[1])};
 
-// The cars of one folder, with a progress line over a large installation.
-common::Result<std::vector<carviv::Info>> scanCars(const std::string& folder,
-                                                   std::string_view lang) {
-  ProgressLine progress("scanning", 0, "cars");
-  return carviv::Scan(folder, lang, [&progress](std::size_t done, std::size_t total) {
-    progress.update(done, total);
-  });
+// The readable cars of one folder, with a progress line over a large
+// installation. Each car that cannot be read is warned about and counted in
+// failed, so that the others are still listed.
+common::Result<std::vector<carviv::Info>> scanCars(const std::string& folder, std::string_view lang,
+                                                   std::size_t& failed) {
+  auto scanned = [&] {
+    ProgressLine progress("scanning", 0, "cars");
+    return carviv::Scan(folder, lang, [&progress](std::size_t done, std::size_t total) {
+      progress.update(done, total);
+    });
+  }();
+  if (!scanned) return std::unexpected(scanned.error());
+  for (const carviv::ScanFailure& failure : scanned->Failures) {
+    warn(fmt::format("{}: {}", failure.Folder, failure.Reason.message));
+  }
+  failed += scanned->Failures.size();
+  return std::move(scanned->Cars);
 }
 
-common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang) {
+common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang,
+                                                          std::size_t& failed) {
   std::vector<carviv::Info> cars;
   std::optional<common::Error> firstError;
+  bool scannedAny = false;
   for (const std::string& folder : defaultCarsDirs) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) continue;
-    auto scanned = scanCars(folder, lang);
+    auto scanned = scanCars(folder, lang, failed);
     if (!scanned) {
       warn(scanned.error().message);
       if (!firstError) firstError = scanned.error();
       continue;
     }
+    scannedAny = true;
     cars.insert(cars.end(), scanned->begin(), scanned->end());
   }
-  if (!cars.empty()) return cars;
+  if (scannedAny) return cars;
   if (firstError) return std::unexpected(*firstError);
   return common::failf("no car folder found; looked for {}", common::join(defaultCarsDirs, ", "));
+}
+
+// The listing is whole only when every car was read.
+common::Status unreadCars(std::size_t failed) {
+  if (failed == 0) return {};
+  return common::failf("{} {} could not be read", failed, failed == 1 ? "car" : "cars");
 }
 
 // Folder names of a group, sorted by byte order.
@@ -147,7 +166,9 @@ common::Status serialsCommand(const Words& args) {
   const auto color = resolveColor(colorMode);
   if (!color) return std::unexpected(color.error());
 
-  auto cars = positional->empty() ? scanDefaultCars(lang) : scanCars((*positional)[0], lang);
+  std::size_t failed = 0;
+  auto cars = positional->empty() ? scanDefaultCars(lang, failed)
+                                  : scanCars((*positional)[0], lang, failed);
   if (!cars) return std::unexpected(cars.error());
   if (auto sorted = carviv::SortBy(*cars, sort); !sorted) return sorted;
   const bool check = checkOn && !checkOff;
@@ -157,9 +178,11 @@ common::Status serialsCommand(const Words& args) {
   if (json) {
     common::JsonWriter writer;
     carviv::WriteJSON(writer, *cars);
-    return writeJSON(writer.finish());
+    if (auto written = writeJSON(writer.finish()); !written) return written;
+  } else if (auto printed = printCarTable(*cars, check, *color); !printed) {
+    return printed;
   }
-  return printCarTable(*cars, check, *color);
+  return unreadCars(failed);
 }
 
 }  // namespace trakker

@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "cmd/trakker/command_table.hpp"
+#include "cmd/trakker/console.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
+#include "cmd/trakker/new_folder.hpp"
 #include "cmd/trakker/output.hpp"
 #include "cmd/trakker/progress.hpp"
 #include "cmd/trakker/resource_commands.hpp"
@@ -32,7 +34,8 @@ using common::joinPath;
 namespace {
 
 // An entry as a file, or with sub a supported resource as its project folder.
-// A resource that cannot be converted is kept as a file, with a warning.
+// A resource that cannot be converted is kept as a file, with a warning; a
+// project that the disk refuses fails the extraction.
 common::Status addEntry(common::WriteBatch& batch, const viv::Entry& entry, const std::string& path,
                         bool sub) {
   const std::string format = resourceFormat(entry.Name);
@@ -42,6 +45,7 @@ common::Status addEntry(common::WriteBatch& batch, const viv::Entry& entry, cons
     auto added = project ? addResourceProject(batch, *project, path)
                          : common::Status(std::unexpected(project.error()));
     if (added) return {};
+    if (project && !*project->conversionFailed) return added;
     batch.discardFrom(before);
     warn(fmt::format("{}: kept as a file: {}", entry.Name, added.error().message));
   }
@@ -70,9 +74,8 @@ common::Status extractViv(const std::string& input, const std::string& output,
     for (std::size_t i = 0; i < archive->Entries.size(); ++i) chosen.push_back(i);
   }
 
-  std::error_code error;
-  fs::create_directories(common::toPath(output), error);
-  if (error) return std::unexpected(common::fileSystemError("mkdir", output, error));
+  auto folder = NewFolder::make(output);
+  if (!folder) return std::unexpected(folder.error());
   viv::vivManifest manifest;
   if (full) manifest = viv::newVivManifest(bytes->span(), *archive);
 
@@ -92,9 +95,8 @@ common::Status extractViv(const std::string& input, const std::string& output,
       file = viv::uniqueName(used, viv::safeName(entry.Name));
     }
     if (full) manifest.Entries[index].File = file;
-    const std::string path = joinPath(output, file);
-    if (auto added = addEntry(batch, entry, path, sub); !added) return added;
-    extracted.push_back(path);
+    if (auto added = addEntry(batch, entry, joinPath(output, file), sub); !added) return added;
+    extracted.push_back(file);
   }
   if (full) {
     const std::string manifestPath = joinPath(output, std::string(viv::kVivManifestName));
@@ -102,7 +104,12 @@ common::Status extractViv(const std::string& input, const std::string& output,
     if (auto added = batch.add(manifestPath, common::asBytes(json)); !added) return added;
   }
   if (auto committed = batch.commit(); !committed) return committed;
-  for (const std::string& path : extracted) {
+  folder->keep();
+  // Names from the archive reach a terminal only as harmless text, as in viv
+  // ls; a pipe or file gets their bytes.
+  const bool terminal = isTerminal(stdout);
+  for (const std::string& file : extracted) {
+    const std::string path = joinPath(output, terminal ? cleanCell(file) : file);
     if (auto shown = writeStdout(fmt::format("extracted {}\n", path)); !shown) return shown;
   }
   return {};
