@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.hpp"
-#include "resources/project/refpack.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/texture_fixtures.hpp"
@@ -336,13 +334,12 @@ TEST(TextureCommands, ImagesSharingAPaletteMustAgreeOnIt) {
 // An archive holding a RefPack-compressed container as ".qfs", in any letter
 // case, unpacks it with --sub, packs it back byte for byte and validates it.
 TEST(TextureCommands, QfsEntriesAreFshContainers) {
-  const std::string dash = dashContainer();
-  ASSERT_EQ(dash.size(), 575300u);
-  ASSERT_EQ(u32At(dash, 8), 2u);
-  const auto compressed = resources::encodeRefPack(common::asBytes(dash));
-  ASSERT_TRUE(compressed);
-  const std::string qfs(compressed->begin(), compressed->end());
+  const std::string qfs = dashQfs();
+  ASSERT_EQ(qfs.size(), 575300u);
   ASSERT_EQ(qfs.substr(0, 2), "\x10\xFB");
+  const std::string dash = dashContainer(dashContainerSize());
+  ASSERT_EQ(dash.size(), 570202u);
+  ASSERT_EQ(u32At(dash, 8), 2u);
   const std::string tga = tgaFile(1, 1, "BGRA");
 
   for (const std::string name : {"dash.qfs", "DASH.QFS", "dash.qFS"}) {

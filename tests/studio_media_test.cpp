@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/bytes.hpp"
-#include "resources/project/refpack.hpp"
 #include "resources/sound/wav.hpp"
 #include "resources/textures/png.hpp"
 #include "studio/media/car_media.hpp"
@@ -174,10 +172,8 @@ TEST(StudioTextures, AHugeImageOfFewBytesIsRefusedUnread) {
 // containers, and a palette found by its code under the name "0000" gives the
 // indexed images their colours; it is no image of its own.
 TEST(StudioTextures, ListsAndServesQfsContainersAndPalettesFoundByTheirCode) {
-  const std::string dash = dashContainer();
-  const auto compressed = resources::encodeRefPack(common::asBytes(dash));
-  ASSERT_TRUE(compressed);
-  const std::string qfs(compressed->begin(), compressed->end());
+  const std::string dash = dashContainer(dashContainerSize());
+  const std::string qfs = dashQfs();
   const SharedShape shape = zeroPaletteShape();
   const std::string entries = paletteEntries(0x2A);
   const viv::File archive = archiveOf({{"dash.qfs", qfs},

@@ -102,8 +102,8 @@ rgbaImage tgaPixels(const resources::tgaImage& image) {
 // --- FSH containers --------------------------------------------------------
 
 // A container as the extract command reads it: decompressed when stored as
-// RefPack, its image sections in directory order (the shared palette left
-// out), each image block once however many directory entries name it.
+// RefPack, its image sections in directory order (its stand-alone palettes
+// left out), each image block once however many directory entries name it.
 struct fshContainer {
   common::ByteVector decoded;
   common::ByteSpan data;

@@ -298,17 +298,6 @@ inline SharedShape zeroPaletteShape() {
           .paletteName = "0000"};
 }
 
-// A dashboard container like the older cars' "dash.qfs", unpacked: 575,300
-// bytes, two images: "dash", 32-bit 512 x 256, and "need", 5-6-5 128 x 128,
-// whose block holds 18,180 bytes of mip data behind its pixels.
-inline std::string dashContainer() {
-  constexpr std::size_t kSize = 575300;
-  const std::string dash = fshBlock(0x7D, 0, 512, 256, filler(512 * 256 * 4, 3));
-  const std::size_t mips = kSize - 16 - 2 * 8 - dash.size() - 16 - 128 * 128 * 2;
-  const std::string need = fshBlock(0x78, 0, 128, 128, filler(128 * 128 * 2, 4), filler(mips, 5));
-  return shpi({{"dash", 0}, {"need", 1}}, {dash, need});
-}
-
 // A RefPack stream of literal runs only, laid out by hand.
 inline std::string refPackLiterals(const std::string& data) {
   std::string stream = "\x10\xFB" + be32(static_cast<std::uint32_t>(data.size())).substr(1);
@@ -321,6 +310,36 @@ inline std::string refPackLiterals(const std::string& data) {
   }
   stream += static_cast<char>(0xFC + data.size() - at);
   return stream + data.substr(at);
+}
+
+// The length of refPackLiterals of size bytes: the header, the bytes, a
+// command for every run of up to 112 and the closing one.
+inline std::size_t refPackLiteralsSize(std::size_t size) {
+  return 5 + size + (size / 4 * 4 + 111) / 112 + 1;
+}
+
+// A dashboard container like the older cars' "dash.qfs": two images, "dash",
+// 32-bit 512 x 256, and "need", 5-6-5 128 x 128, whose block holds mip data
+// behind its pixels, as many bytes as make the container size bytes long.
+inline std::string dashContainer(std::size_t size) {
+  const std::string dash = fshBlock(0x7D, 0, 512, 256, filler(512 * 256 * 4, 3));
+  const std::size_t mips = size - 16 - 2 * 8 - dash.size() - 16 - 128 * 128 * 2;
+  const std::string need = fshBlock(0x78, 0, 128, 128, filler(128 * 128 * 2, 4), filler(mips, 5));
+  return shpi({{"dash", 0}, {"need", 1}}, {dash, need});
+}
+
+// That container stored as "dash.qfs" is: a RefPack stream (0x10 0xFB) of
+// 575,300 bytes, here one of literal runs.
+inline constexpr std::size_t kDashQfsSize = 575300;
+
+inline std::size_t dashContainerSize() {
+  std::size_t size = kDashQfsSize;
+  while (refPackLiteralsSize(size) > kDashQfsSize) --size;
+  return size;
+}
+
+inline std::string dashQfs() {
+  return refPackLiterals(dashContainer(dashContainerSize()));
 }
 
 }  // namespace testing_support
