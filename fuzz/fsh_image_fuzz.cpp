@@ -2,8 +2,9 @@
 // a footer whose length the low seven bits of the next byte give; with its top
 // bit set, those bytes are a shared palette behind the header instead) and a
 // payload, which is exported as an image block and imported as a TGA file. Neither crashes on
-// any bytes; an exported image imports back to the block it came from; an
-// imported image has the header's format and the TGA's size.
+// any bytes; an exported image imports back to the block it came from, its
+// palette of any code (0x22, 0x24, 0x29, 0x2A, 0x2D) opaque where the entries
+// hold no alpha; an imported image has the header's format and the TGA's size.
 #include <algorithm>
 
 #include "common/byte_reader.hpp"
@@ -42,6 +43,16 @@ bool indicesInPalette(const resources::section& s, common::ByteSpan block) {
                      [count](std::uint8_t index) { return index < count; });
 }
 
+// A palette whose entries hold no alpha (B, G, R or 5-6-5) gives opaque colours.
+bool opaqueWhereNoAlpha(const resources::section& s, const resources::tgaImage& image) {
+  const auto palette = resources::fshPalette(s);
+  if (!palette || (palette->entrySize != 3 && palette->kind != resources::kFSH565)) return true;
+  for (std::size_t i = 3; i < image.Palette.size(); i += 4) {
+    if (image.Palette[i] != 0xFF) return false;
+  }
+  return true;
+}
+
 void checkExport(const resources::section& s, common::ByteSpan block) {
   const auto tga = resources::exportFSHImage(block, s);
   if (!tga) return;
@@ -49,6 +60,8 @@ void checkExport(const resources::section& s, common::ByteSpan block) {
   fuzz::require(image.has_value() || !indicesInPalette(s, block),
                 "an exported image is a TGA that decodeTGA reads");
   if (!image) return;
+  fuzz::require(s.Header[0] != resources::kFSHIndexed || opaqueWhereNoAlpha(s, *image),
+                "a palette without alpha exports opaque colours");
   const auto imported = resources::importFSHImage(*tga, s);
   fuzz::require(imported.has_value(), "an exported image imports");
   fuzz::require(*imported == blockOf(s, block), "an exported image imports back to its block");

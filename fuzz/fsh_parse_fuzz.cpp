@@ -1,9 +1,11 @@
 // FSH containers: parseFSH takes any bytes without a crash; what it accepts
-// has one section per distinct block inside the data, images and a shared
-// palette among them, and one fixup per directory entry; a container that
-// validates extracts, and its project packs back to exactly its bytes,
-// compressed or not.
+// has one section per distinct block inside the data, and one fixup per
+// directory entry; every block whose code is a palette's is a palette section,
+// whatever its name, and an image without a palette of its own carries the
+// container's one stand-alone palette; a container that validates extracts,
+// and its project packs back to exactly its bytes, compressed or not.
 #include <algorithm>
+#include <string_view>
 
 #include "common/byte_reader.hpp"
 #include "common/bytes.hpp"
@@ -19,6 +21,10 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t count = common::ByteReader(input).from(8).u32le().value_or(0);
     fuzz::require(parsed.Fixups.size() == count, "one fixup per directory entry");
     fuzz::require(parsed.Sections.size() <= count, "at most one section per directory entry");
+    const auto palettes = std::ranges::count(parsed.Sections, std::string_view("fsh-palette"),
+                                             &resources::section::Encoding);
+    const auto palette = std::ranges::find(parsed.Sections, std::string_view("fsh-palette"),
+                                           &resources::section::Encoding);
     for (const resources::section& s : parsed.Sections) {
       fuzz::require(s.Offset >= 16 && s.Size >= 16 &&
                         static_cast<std::uint64_t>(s.Offset + s.Size) <= size &&
@@ -26,17 +32,24 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
                     "a section lies inside the data");
       const common::ByteSpan block =
           input.subspan(static_cast<std::size_t>(s.Offset), static_cast<std::size_t>(s.Size));
+      const bool paletteCode = resources::fshPaletteEntrySize(block[0]) != 0;
       if (s.Encoding == "fsh-palette") {
+        fuzz::require(paletteCode, "a palette section is a block of a palette code");
         fuzz::require(std::ranges::equal(s.Header, block.first(s.Header.size())) &&
                           s.Header.size() + s.Footer.size() == block.size(),
-                      "a shared palette keeps its header and entries");
+                      "a stand-alone palette keeps its header and entries");
         continue;
       }
       fuzz::require(s.Encoding == "fsh-image", "every other section is an image");
+      fuzz::require(!paletteCode, "a block of a palette code is no image, whatever its name");
       fuzz::require(std::ranges::equal(common::ByteSpan(s.Header).first(16), block.first(16)),
                     "an image section keeps its header");
-      fuzz::require(s.Header.size() == 16 || (s.Header[0] == 0x7B && resources::fshPalette(s)),
+      if (s.Header.size() == 16) continue;
+      fuzz::require(s.Header[0] == 0x7B && resources::fshPalette(s),
                     "only an indexed image carries the shared palette");
+      fuzz::require(palettes == 1 &&
+                        std::ranges::equal(common::ByteSpan(s.Header).subspan(16), palette->Header),
+                    "the shared palette is the container's one stand-alone palette");
     }
   }
 

@@ -1,6 +1,7 @@
 // fsh and art extract and pack through the real binary, on texture files laid
-// out by hand: every pixel format, palettes, shared blocks, footers, resized
-// images, RefPack-compressed containers and broken files.
+// out by hand: every pixel format, palettes (stand-alone ones found by their
+// code), shared blocks, footers, resized images, RefPack-compressed containers,
+// ".qfs" containers in archives and broken files.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/model_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/texture_fixtures.hpp"
 
@@ -49,7 +51,16 @@ std::string imageFile(std::size_t image, const SharedShape& shape) {
 }
 
 std::string paletteFile(const SharedShape& shape) {
-  return fmt::format("{:03d}__pal.tga", shape.paletteFirst ? 0 : shape.images);
+  std::string name = shape.paletteName;
+  std::ranges::replace(name, '!', '_');
+  return fmt::format("{:03d}_{}.tga", shape.paletteFirst ? 0 : shape.images, name);
+}
+
+// The pixels of a palette's own file: entry i at pixel i.
+std::string paletteRow() {
+  std::string row;
+  for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
+  return row;
 }
 
 // The shapes of the series' containers with a shared palette.
@@ -147,13 +158,70 @@ TEST(TextureCommands, SharedPaletteContainersComeBackByteForByte) {
                   tgaFile(shape.width, shape.height, imageIndices(shape, i), colours))
           << imageFile(i, shape);
     }
-    std::string row;
-    for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
-    EXPECT_TRUE(readText(dir.path() / "tex" / paletteFile(shape)) == tgaFile(256, 1, row, colours));
+    EXPECT_TRUE(readText(dir.path() / "tex" / paletteFile(shape)) ==
+                tgaFile(256, 1, paletteRow(), colours));
 
     result = trakker(dir, {"fsh", "pack", "tex", "-o", "back.fsh"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(readText(dir.path() / "back.fsh") == container);
+  }
+}
+
+// Containers whose palette is a block of its own under another name than
+// "!pal", found by its code: the unpacked 0x32FB container of ten entries with
+// its palette "0000", and palettes of 16-bit entries.
+TEST(TextureCommands, PalettesFoundByTheirCodeComeBackByteForByte) {
+  const std::vector<SharedShape> shapes = {
+      zeroPaletteShape(),
+      {"5-6-5 palette last", 3, 8, 4, true, false, 0x29, "pal0"},
+      {"1-5-5-5 palette first", 2, 4, 4, false, true, 0x2D, "clut"},
+  };
+  for (const SharedShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    TempDir dir;
+    const std::string entries = paletteEntries(shape.paletteCode);
+    const std::string container = sharedPaletteContainer(shape, entries);
+    writeText(dir.path() / "tex.fsh", container);
+    RunResult result = trakker(dir, {"fsh", "extract", "tex.fsh", "-o", "tex"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string colours = paletteColours(shape.paletteCode, entries);
+    for (std::size_t i = 0; i < shape.images; ++i) {
+      EXPECT_TRUE(readText(dir.path() / "tex" / imageFile(i, shape)) ==
+                  tgaFile(shape.width, shape.height, imageIndices(shape, i), colours))
+          << imageFile(i, shape);
+    }
+    EXPECT_TRUE(readText(dir.path() / "tex" / paletteFile(shape)) ==
+                tgaFile(256, 1, paletteRow(), colours));
+    result = trakker(dir, {"fsh", "pack", "tex", "-o", "back.fsh"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(readText(dir.path() / "back.fsh") == container);
+
+    // A palette edited in one image is written into the palette's block.
+    std::string edited = entries;
+    edited.replace(0, 4, "\x12\x34\x56\x78");
+    writeText(dir.path() / "tex" / imageFile(shape.images - 1, shape),
+              tgaFile(shape.width, shape.height, imageIndices(shape, shape.images - 1),
+                      paletteColours(shape.paletteCode, edited)));
+    ASSERT_EQ(trakker(dir, {"fsh", "pack", "tex", "-o", "edited.fsh"}).status, 0);
+    EXPECT_TRUE(readText(dir.path() / "edited.fsh") == sharedPaletteContainer(shape, edited));
+  }
+}
+
+// The unpacked 0x32FB container has the figures of the real one: ten entries,
+// the first named "0000" at a 32-bit palette block of 256 x 1 entries.
+TEST(TextureCommands, ZeroPaletteContainerHasTheRealFigures) {
+  const SharedShape shape = zeroPaletteShape();
+  const std::string container = sharedPaletteContainer(shape, paletteEntries(0x2A));
+  EXPECT_EQ(u32At(container, 8), 10u);
+  EXPECT_EQ(container.substr(16, 4), "0000");
+  const std::uint32_t palette = u32At(container, 20);
+  EXPECT_EQ(palette, 16u + 8 * 10);
+  EXPECT_EQ(container[palette], '\x2A');
+  EXPECT_EQ(container.substr(palette + 4, 4), le16(256) + le16(1));
+  EXPECT_EQ(u32At(container, 28) - palette, 16u + 256 * 4);
+  for (std::size_t i = 1; i < 10; ++i) {
+    EXPECT_EQ(container[u32At(container, 20 + 8 * i)], '\x7B') << i;
   }
 }
 
@@ -191,8 +259,7 @@ TEST(TextureCommands, EditedSharedPaletteIsWrittenOnce) {
   edited.replace(5 * 3, 3, "xyz");
   const std::string expected = sharedPaletteContainer(shape, edited);
   const std::string newColours = tgaColours(edited);
-  std::string row;
-  for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
+  const std::string row = paletteRow();
 
   struct Edit {
     std::string name;
@@ -230,8 +297,7 @@ TEST(TextureCommands, ImagesSharingAPaletteMustAgreeOnIt) {
   one.replace(0, 3, "one");
   std::string two = sharedEntries();
   two.replace(0, 3, "two");
-  std::string row;
-  for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
+  const std::string row = paletteRow();
   const auto image = [&](std::size_t i, const std::string& entries) {
     return std::pair{imageFile(i, shape), tgaFile(shape.width, shape.height, imageIndices(shape, i),
                                                   tgaColours(entries))};
@@ -263,6 +329,56 @@ TEST(TextureCommands, ImagesSharingAPaletteMustAgreeOnIt) {
     EXPECT_EQ(result.err, "error: " + c.error + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "edited.fsh"));
   }
+}
+
+// An archive holding a RefPack-compressed container as ".qfs", in any letter
+// case, unpacks it with --sub, packs it back byte for byte and validates it.
+TEST(TextureCommands, QfsEntriesAreFshContainers) {
+  const std::string qfs = dashQfs();
+  ASSERT_EQ(qfs.size(), 575300u);
+  ASSERT_EQ(qfs.substr(0, 2), "\x10\xFB");
+  const std::string dash = dashContainer(dashContainerSize());
+  ASSERT_EQ(dash.size(), 570202u);
+  ASSERT_EQ(u32At(dash, 8), 2u);
+  const std::string tga = tgaFile(1, 1, "BGRA");
+
+  for (const std::string name : {"dash.qfs", "DASH.QFS", "dash.qFS"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string archive = makeArchive({{"car.fce", fceModel(carModel())},
+                                             {"car00.tga", tga},
+                                             {"carp.txt", "Serial Number(0)\n"},
+                                             {name, qfs}});
+    writeText(dir.path() / "car.viv", archive);
+    RunResult result = trakker(dir, {"viv", "extract", "car.viv", "--sub", "-o", "out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const fs::path project = dir.path() / "out" / name;
+    ASSERT_TRUE(fs::is_directory(project));
+    EXPECT_EQ(filesIn(project),
+              (std::vector<std::string>{".zelkresource.json", "000_dash.tga", "001_need.tga",
+                                        "header.bin", "original.refpack"}));
+    EXPECT_TRUE(readText(project / "000_dash.tga") ==
+                tgaFile(512, 256, dash.substr(32 + 16, 512 * 256 * 4)));
+
+    result = trakker(dir, {"viv", "pack", "out", "--sub", "-o", "back.viv"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(readText(dir.path() / "back.viv") == archive);
+
+    result = trakker(dir, {"viv", "validate", "car.viv"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "car: 4 resources checked, valid=true\n");
+  }
+
+  // A broken ".qfs" is checked as a container, not kept as an unknown file.
+  TempDir dir;
+  writeText(dir.path() / "car.viv", makeArchive({{"car.fce", fceModel(carModel())},
+                                                 {"car00.tga", tga},
+                                                 {"carp.txt", "Serial Number(0)\n"},
+                                                 {"Dash.Qfs", qfs.substr(0, 100)}}));
+  const RunResult result = trakker(dir, {"viv", "validate", "car.viv"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("error: Dash.Qfs: "), std::string::npos) << result.out;
 }
 
 TEST(TextureCommands, ArtExtractThenPackGivesTheTextureBack) {
@@ -317,6 +433,10 @@ TEST(TextureCommands, RefuseBrokenTextures) {
   writeText(dir.path() / "big.fsh",
             shpi({{"big ", 0}}, {fshBlock(0x78, 0, 512, 256, filler(512 * 256 * 2))}));
   writeText(dir.path() / "short.art", artImage(4, 4, filler(60)));
+  writeText(dir.path() / "two.fsh", shpi({{"0000", 0}, {"pal8", 1}, {"!pal", 2}},
+                                         {fshBlock(0x2A, 0, 256, 1, paletteEntries(0x2A)),
+                                          fshBlock(0x7B, 0, 2, 2, std::string(4, '\0')),
+                                          fshBlock(0x24, 0, 256, 1, paletteEntries(0x24))}));
   writeText(dir.path() / "ok.fsh", shpi({{"img0", 0}}, {fshBlock(0x7D, 0, 1, 1, "abcd")}));
   writeText(dir.path() / "ok.art", artImage(1, 1, "abcd"));
   ASSERT_EQ(trakker(dir, {"fsh", "extract", "ok.fsh"}).status, 0);
@@ -333,6 +453,9 @@ TEST(TextureCommands, RefuseBrokenTextures) {
   };
   const std::vector<Case> cases = {
       {{"fsh", "extract", "bad.fsh"}, "bad.fsh: SHPI image 0: indexed FSH needs a local palette"},
+      {{"fsh", "extract", "two.fsh"},
+       "two.fsh: SHPI image 1: indexed image without its own palette, and more than one "
+       "stand-alone palette: \"0000\" (image 0), \"!pal\" (image 2)"},
       {{"fsh", "extract", "big.fsh", "--max-texture-size", "256"},
        "big.fsh: 000_big_.tga: texture 512x256 exceeds 256x256"},
       {{"art", "extract", "short.art"}, "short.art: ART image 0: 4x4 pixels are truncated"},
@@ -348,6 +471,7 @@ TEST(TextureCommands, RefuseBrokenTextures) {
     EXPECT_EQ(result.err, "error: " + c.error + "\n");
   }
   EXPECT_FALSE(fs::exists(dir.path() / "bad.fsh.d"));
+  EXPECT_FALSE(fs::exists(dir.path() / "two.fsh.d"));
   EXPECT_FALSE(fs::exists(dir.path() / "big.fsh.d"));
   EXPECT_FALSE(fs::exists(dir.path() / "short.art.d"));
   EXPECT_TRUE(readText(dir.path() / "ok.fsh") ==

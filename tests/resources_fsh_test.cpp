@@ -203,6 +203,59 @@ TEST(FshContainer, SharedPaletteIsASectionOfItsOwn) {
   EXPECT_TRUE(resources::Validate("fsh", bytesOf(container), 2));
 }
 
+// A stand-alone palette is found by its code whatever the directory names it,
+// and the indexed images without one of their own take its colours.
+TEST(FshContainer, StandAlonePalettesAreFoundByTheirCode) {
+  struct Case {
+    std::uint8_t code;
+    std::string name;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {0x22, "!pal", "001__pal.tga"},
+      {0x24, "pal ", "001_pal_.tga"},
+      {0x29, "0000", "001_0000.tga"},
+      {0x2A, "0000", "001_0000.tga"},
+      {0x2D, std::string(4, '\0'), "001_____.tga"},
+  };
+  const std::string indices = std::string("\0\1\xfe\xff", 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{c.code} << " " << c.file);
+    const std::string entries = paletteEntries(c.code);
+    const std::string palette = fshBlock(c.code, 0, 256, 1, entries);
+    const std::string container =
+        shpi({{"img0", 0}, {c.name, 1}},
+             {fshBlock(0x7B, 16 + 4, 2, 2, indices, fshAttachment()), palette});
+    const files projectFiles = extract(container);
+    const resources::project manifest = manifestOf(projectFiles);
+    ASSERT_EQ(manifest.Sections.size(), 3u);
+    EXPECT_EQ(manifest.Sections[2].File, c.file);
+    EXPECT_EQ(manifest.Sections[2].Encoding, "fsh-palette");
+    EXPECT_EQ(text(manifest.Sections[1].Header), container.substr(32, 16) + palette);
+    const std::string colours = paletteColours(c.code, entries);
+    EXPECT_EQ(text(projectFiles.at("000_img0.tga")), tgaFile(2, 2, indices, colours));
+    std::string row;
+    for (int i = 0; i < 256; ++i) row += static_cast<char>(i);
+    EXPECT_EQ(text(projectFiles.at(c.file)), tgaFile(256, 1, row, colours));
+    EXPECT_EQ(pack(projectFiles), container);
+    EXPECT_TRUE(resources::Validate("fsh", bytesOf(container), 2));
+  }
+
+  // Palettes that no image needs are kept, however many there are.
+  const std::string own = fshBlock(0x7B, 16 + 4, 2, 2, std::string("\0\1\1\0", 4),
+                                   fshPaletteBlock(0x2A, 2, filler(8, 3)));
+  const std::string container = shpi({{"0000", 0}, {"img0", 1}, {"!pal", 2}},
+                                     {fshBlock(0x2A, 0, 256, 1, paletteEntries(0x2A)), own,
+                                      fshBlock(0x29, 0, 256, 1, paletteEntries(0x29))});
+  const files projectFiles = extract(container);
+  const resources::project manifest = manifestOf(projectFiles);
+  ASSERT_EQ(manifest.Sections.size(), 4u);
+  EXPECT_EQ(manifest.Sections[1].Encoding, "fsh-palette");
+  EXPECT_EQ(manifest.Sections[3].Encoding, "fsh-palette");
+  EXPECT_EQ(text(manifest.Sections[2].Header), own.substr(0, 16));
+  EXPECT_EQ(pack(projectFiles), container);
+}
+
 TEST(FshContainer, WithoutImagesIsOneOpaqueSection) {
   const files projectFiles = extract(shpi({}, {}, "rest"));
   const resources::project manifest = manifestOf(projectFiles);
@@ -294,7 +347,18 @@ TEST(FshContainer, RefusesBrokenContainers) {
        shpi({{"!pal", 0}, {"pal8", 1}, {"!pal", 2}},
             {fshSharedPalette(0x24, filler(768)), fshBlock(0x7B, 0, 2, 2, pixels4),
              fshSharedPalette(0x24, filler(768))}),
-       "SHPI image 2: a second shared palette"},
+       "SHPI image 1: indexed image without its own palette, and more than one stand-alone "
+       "palette: \"!pal\" (image 0), \"!pal\" (image 2)"},
+      {"two stand-alone palettes of other names",
+       shpi({{"!pal", 0}, {"pal8", 1}, {"0000", 2}, {"pal9", 1}},
+            {fshSharedPalette(0x24, filler(768)), fshBlock(0x7B, 0, 2, 2, pixels4),
+             fshBlock(0x2A, 0, 256, 1, filler(1024))}),
+       "SHPI image 1: indexed image without its own palette, and more than one stand-alone "
+       "palette: \"!pal\" (image 0), \"0000\" (image 2)"},
+      {"stand-alone palette of another name and no entries",
+       shpi({{"pal8", 0}, {"0000", 1}},
+            {fshBlock(0x7B, 0, 2, 2, pixels4), fshBlock(0x2A, 0, 0, 1, filler(1024))}),
+       "SHPI image 1: invalid or unsupported FSH palette"},
       {"index beyond the shared palette",
        shpi({{"pal8", 0}, {"!pal", 1}},
             {fshBlock(0x7B, 0, 2, 2, pixels4), fshBlock(0x2A, 0, 3, 1, filler(12))}),
@@ -402,6 +466,8 @@ TEST(FshImage, PalettesOfEveryKindExportAsColourMaps) {
        "012\xff"},
       {0x2D, le16(0x8000) + le16(0x7FFF) + le16(0xFC00),
        std::string("\0\0\0\xff\xff\xff\xff\0\0\0\xff\xff", 12)},
+      {0x29, le16(0xF800) + le16(0x07E0) + le16(0x001F),
+       std::string("\0\0\xff\xff\0\xff\0\xff\xff\0\0\xff", 12)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

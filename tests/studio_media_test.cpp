@@ -168,6 +168,45 @@ TEST(StudioTextures, AHugeImageOfFewBytesIsRefusedUnread) {
   EXPECT_EQ(file.error().message, "huge.tga: image of 65535x65535 pixels is too large to show");
 }
 
+// Containers stored as ".qfs" (any letter case, RefPack-compressed) are FSH
+// containers, and a palette found by its code under the name "0000" gives the
+// indexed images their colours; it is no image of its own.
+TEST(StudioTextures, ListsAndServesQfsContainersAndPalettesFoundByTheirCode) {
+  const std::string dash = dashContainer(dashContainerSize());
+  const std::string qfs = dashQfs();
+  const SharedShape shape = zeroPaletteShape();
+  const std::string entries = paletteEntries(0x2A);
+  const viv::File archive = archiveOf({{"dash.qfs", qfs},
+                                       {"DASH.QFS", qfs},
+                                       {"dash.qFS", qfs},
+                                       {"zero.fsh", sharedPaletteContainer(shape, entries)}});
+
+  const json list = parsed(studio::textureListJSON(archive))["textures"];
+  ASSERT_EQ(list.size(), 3 * 2 + 9u);
+  for (std::size_t entry = 0; entry < 3; ++entry) {
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(list[2 * entry]["id"], fmt::format("{}-0", entry));
+    EXPECT_EQ(list[2 * entry]["name"], "dash");
+    EXPECT_EQ(list[2 * entry]["width"], 512);
+    EXPECT_EQ(list[2 * entry]["format"], "BGRA 32-bit");
+    EXPECT_EQ(list[2 * entry + 1]["name"], "need");
+    EXPECT_EQ(list[2 * entry + 1]["format"], "5-6-5 16-bit");
+    EXPECT_EQ(pngPixels(studio::texturePNG(archive, fmt::format("{}-0", entry)), 512, 256),
+              rgbaOf(dash.substr(32 + 16, 512 * 256 * 4)));
+  }
+  for (std::size_t image = 0; image < 9; ++image) {
+    EXPECT_EQ(list[6 + image]["id"], fmt::format("3-{}", image));
+    EXPECT_EQ(list[6 + image]["name"], fmt::format("i{:03d}", image));
+    EXPECT_EQ(list[6 + image]["format"], "indexed 8-bit");
+  }
+  std::string expected;
+  for (const char index : imageIndices(shape, 4)) {
+    expected += rgbaOf(entries.substr(4 * static_cast<std::uint8_t>(index), 4));
+  }
+  EXPECT_EQ(pngPixels(studio::texturePNG(archive, "3-4"), 64, 64), expected);
+  EXPECT_FALSE(studio::texturePNG(archive, "3-9").has_value());
+}
+
 // --- Models ----------------------------------------------------------------
 
 std::vector<float> floats(const json& numbers) {

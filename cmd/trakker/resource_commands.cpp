@@ -20,6 +20,7 @@
 #include "common/path_text.hpp"
 #include "common/utf8.hpp"
 #include "resources/models/fce_rebuild.hpp"
+#include "resources/project/formats.hpp"
 #include "resources/project/project.hpp"
 
 namespace trakker {
@@ -93,7 +94,7 @@ common::Status packCommand(const std::string& format, const std::string& directo
 }  // namespace
 
 std::string resourceFormat(std::string_view name) {
-  return common::fileExtension(name);
+  return resources::formatOfFile(name);
 }
 
 common::Result<convertedResource> convertResource(const std::string& format,

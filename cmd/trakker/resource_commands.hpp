@@ -16,8 +16,8 @@
 namespace trakker {
 
 using common::extensionDot;
-// The lower-cased extension of a file name without its dot: the text behind
-// the last "." that no "/" or "\" follows; empty when there is none.
+// The format of a file name by its extension, as the format table gives it
+// (resources::formatOfFile): "fsh" for ".qfs", else the lower-cased extension.
 std::string resourceFormat(std::string_view name);
 
 // The project files of one resource, converted and ready to be written: each

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/byte_reader.hpp"
+#include "common/path_text.hpp"
 #include "common/utf8.hpp"
 #include "resources/models/fce_obj.hpp"
 #include "resources/models/fce_rebuild.hpp"
@@ -33,6 +34,10 @@ common::Status validateTGA(common::ByteSpan data, std::int64_t maxTextureSize) {
                         static_cast<int>(std::clamp<std::int64_t>(maxTextureSize, -1, INT32_MAX)));
 }
 
+// Texture containers are stored as ".fsh", and RefPack-compressed ones often as
+// ".qfs".
+constexpr std::array<std::string_view, 2> kFSHExtensions = {"fsh", "qfs"};
+
 // The resource formats in the order the help lists them, then the car images
 // that Validate checks and that have no project.
 constexpr std::size_t kResourceFormats = 6;
@@ -42,6 +47,7 @@ constexpr std::array<Format, kResourceFormats + 1> kFormats = {{
      .extract = extractFCEOBJ,
      .packVersion2 = packFCEOBJ},
     {.Name = "fsh",
+     .Extensions = kFSHExtensions,
      .parse = &project::parseFSH,
      .plainMagic = "SHPI",
      .limitsTextureSize = true,
@@ -63,17 +69,34 @@ std::span<const Format> Formats() {
   return std::span(kFormats).first(kResourceFormats);
 }
 
+namespace {
+
+bool namedSo(const Format& format, std::string_view name) {
+  return format.Name == name ||
+         std::ranges::find(format.Extensions, name) != format.Extensions.end();
+}
+
+const Format* findIn(std::span<const Format> formats, std::string_view name) {
+  const auto found =
+      std::ranges::find_if(formats, [name](const Format& format) { return namedSo(format, name); });
+  return found == formats.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
 const Format* findFormat(std::string_view name) {
-  const auto found = std::ranges::find(kFormats, name, &Format::Name);
-  return found == kFormats.end() ? nullptr : &*found;
+  return findIn(kFormats, name);
 }
 
 const Format* resourceFormatNamed(std::string_view name) {
   if (name.starts_with('.')) name.remove_prefix(1);
-  const std::string lower = common::toLower(name);
-  const auto formats = Formats();
-  const auto found = std::ranges::find(formats, std::string_view(lower), &Format::Name);
-  return found == formats.end() ? nullptr : &*found;
+  return findIn(Formats(), common::toLower(name));
+}
+
+std::string formatOfFile(std::string_view fileName) {
+  std::string extension = common::fileExtension(fileName);
+  const Format* format = findFormat(extension);
+  return format == nullptr ? extension : std::string(format->Name);
 }
 
 }  // namespace resources

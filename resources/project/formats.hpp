@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/bytes.hpp"
@@ -26,6 +27,9 @@ using packFunction = common::Result<packedResource> (*)(const manifestRead& mani
 
 struct Format {
   std::string_view Name;
+  // The extensions (lower case, without the dot) that files of the format
+  // carry; none means the name alone.
+  std::span<const std::string_view> Extensions{};
   // The parser that finds the sections and fixups; none for an image that
   // Validate checks but that has no project.
   common::Status (project::*parse)(common::ByteSpan data) = nullptr;
@@ -56,11 +60,14 @@ struct Format {
 
 // The resource formats, in the order the help lists them.
 std::span<const Format> Formats();
-// The format named exactly so, car images without a project among them; none
-// for any other name.
+// The format named exactly so or whose files carry exactly that extension, car
+// images without a project among them; none for any other name.
 const Format* findFormat(std::string_view name);
-// The resource format of a name as a user gives it: one leading dot dropped,
-// any letter case; none when it names no resource format.
+// The resource format of a name or extension as a user gives it: one leading
+// dot dropped, any letter case; none when it names no resource format.
 const Format* resourceFormatNamed(std::string_view name);
+// The format of a file by its extension (any letter case): the name of the
+// format whose files carry it, else the extension itself in lower case.
+std::string formatOfFile(std::string_view fileName);
 
 }  // namespace resources

@@ -1,21 +1,22 @@
 // "SHPI" texture containers: a 16-byte header (magic, total size, image count,
 // directory identifier), a directory of four-byte names and block offsets, and
 // the image blocks. Each distinct block becomes one "fsh-image" section, and a
-// shared palette (the block of a "!pal" entry) one "fsh-palette" section; each
-// directory entry's offset becomes a fixup, so that packing moves it with its
-// block. The header and the directory stay as they are.
+// stand-alone palette (a block whose code is a palette's, named "!pal" or
+// otherwise) one "fsh-palette" section; each directory entry's offset becomes
+// a fixup, so that packing moves it with its block. The header and the
+// directory stay as they are.
 #include "resources/textures/fsh.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/byte_reader.hpp"
+#include "common/quote.hpp"
 #include "common/utf8.hpp"
 #include "resources/textures/fsh_pixels.hpp"
 
@@ -87,6 +88,13 @@ common::Result<std::vector<directoryEntry>> readDirectory(common::ByteSpan data)
   return entries;
 }
 
+// A block runs to the next greater offset that the directory names, the last
+// one to the end of the data: ends holds those offsets and the data's length,
+// sorted.
+std::size_t blockEnd(const std::vector<std::size_t>& ends, std::uint32_t offset) {
+  return *std::ranges::upper_bound(ends, std::size_t{offset});
+}
+
 blockHeader readBlockHeader(common::ByteSpan block) {
   common::ByteReader reader(block);
   return {.code = *reader.u8(),
@@ -133,8 +141,8 @@ common::Result<section> imageSection(common::ByteSpan data, std::size_t index,
   return s;
 }
 
-// The block of a "!pal" entry whose code is a palette's: a section of its own,
-// with the palette's header and entries as extracted in Header.
+// A block whose code is a palette's: a section of its own, with the palette's
+// header and entries as extracted in Header.
 common::Result<section> paletteSection(common::ByteSpan data, std::size_t index,
                                        const directoryEntry& entry, std::size_t blockEnd) {
   const common::ByteSpan block = data.subspan(entry.offset, blockEnd - entry.offset);
@@ -155,9 +163,50 @@ common::Result<section> paletteSection(common::ByteSpan data, std::size_t index,
   return s;
 }
 
-bool isSharedPaletteEntry(common::ByteSpan data, const directoryEntry& entry) {
-  return common::asText(entry.name) == kSharedPaletteName &&
-         fshPaletteEntrySize(data[entry.offset]) != 0;
+// A stand-alone palette: the section of its block and the directory entry
+// that names it first.
+struct standAlonePalette {
+  section block;
+  std::size_t index = 0;
+  common::ByteSpan name;
+};
+
+// The container's stand-alone palettes, each block once, in directory order:
+// every block whose code is a palette's, whatever its name.
+common::Result<std::vector<standAlonePalette>> standAlonePalettes(
+    common::ByteSpan data, const std::vector<directoryEntry>& directory,
+    const std::vector<std::size_t>& ends) {
+  std::vector<standAlonePalette> palettes;
+  std::set<std::uint32_t> seen;
+  for (std::size_t i = 0; i < directory.size(); ++i) {
+    const directoryEntry& entry = directory[i];
+    if (fshPaletteEntrySize(data[entry.offset]) == 0 || !seen.insert(entry.offset).second) {
+      continue;
+    }
+    auto found = paletteSection(data, i, entry, blockEnd(ends, entry.offset));
+    if (!found) return std::unexpected(found.error());
+    palettes.push_back({.block = std::move(*found), .index = i, .name = entry.name});
+  }
+  return palettes;
+}
+
+// The palette of the 8-bit images that have none of their own: the one
+// stand-alone palette; none when there is none, and a refusal naming them all
+// when there are more, as nothing says which one such an image takes.
+common::Result<const section*> sharedPalette(const std::vector<standAlonePalette>& palettes,
+                                             std::size_t index) {
+  if (palettes.empty()) return nullptr;
+  if (palettes.size() == 1) return &palettes.front().block;
+  std::string names;
+  for (const standAlonePalette& palette : palettes) {
+    if (!names.empty()) names += ", ";
+    names +=
+        fmt::format("{} (image {})", common::quote(common::asText(palette.name)), palette.index);
+  }
+  return common::failf(
+      "SHPI image {}: indexed image without its own palette, and more than one stand-alone "
+      "palette: {}",
+      index, names);
 }
 
 // An 8-bit image without a palette block at its footer offset (none, or an
@@ -194,30 +243,15 @@ common::Status project::parseFSH(common::ByteSpan data) {
   const auto directory = readDirectory(data);
   if (!directory) return std::unexpected(directory.error());
 
-  // A block runs to the next greater offset that the directory names, the last
-  // one to the end of the data.
   std::vector<std::size_t> ends;
   for (const directoryEntry& entry : *directory) ends.push_back(entry.offset);
   ends.push_back(data.size());
   std::ranges::sort(ends);
-  const auto blockEnd = [&ends](std::uint32_t offset) {
-    return *std::ranges::upper_bound(ends, std::size_t{offset});
-  };
 
-  // The shared palette comes first, wherever the directory names it: the
-  // images before it need it too.
-  std::optional<section> palette;
-  for (std::size_t i = 0; i < directory->size(); ++i) {
-    const directoryEntry& entry = (*directory)[i];
-    if (!isSharedPaletteEntry(data, entry)) continue;
-    if (palette && palette->Offset != entry.offset) {
-      return common::failf("SHPI image {}: a second shared palette", i);
-    }
-    if (palette) continue;
-    auto found = paletteSection(data, i, entry, blockEnd(entry.offset));
-    if (!found) return std::unexpected(found.error());
-    palette = std::move(*found);
-  }
+  // The palettes come first, wherever the directory names them: the images
+  // before them may need them too.
+  const auto palettes = standAlonePalettes(data, *directory, ends);
+  if (!palettes) return std::unexpected(palettes.error());
 
   std::vector<section> images;
   std::vector<fixup> offsets;
@@ -230,16 +264,23 @@ common::Status project::parseFSH(common::ByteSpan data) {
          .Endian = "little",
          .Target = entry.offset});
     if (!seen.insert(entry.offset).second) continue;
-    if (palette && palette->Offset == entry.offset) {
-      images.push_back(*palette);
+    const auto palette = std::ranges::find(*palettes, std::int64_t{entry.offset},
+                                           [](const auto& p) { return p.block.Offset; });
+    if (palette != palettes->end()) {
+      images.push_back(palette->block);
       continue;
     }
-    auto image = imageSection(data, i, entry, blockEnd(entry.offset));
+    auto image = imageSection(data, i, entry, blockEnd(ends, entry.offset));
     if (!image) return std::unexpected(image.error());
     if (image->Header[0] == kFSHIndexed) {
-      // The image's export needs the shared palette, which its header carries.
-      if (palette && wantsSharedPalette(*image)) {
-        image->Header.insert(image->Header.end(), palette->Header.begin(), palette->Header.end());
+      if (wantsSharedPalette(*image)) {
+        const auto shared = sharedPalette(*palettes, i);
+        if (!shared) return std::unexpected(shared.error());
+        // The image's export needs the shared palette, which its header carries.
+        if (*shared != nullptr) {
+          image->Header.insert(image->Header.end(), (*shared)->Header.begin(),
+                               (*shared)->Header.end());
+        }
       }
       if (auto indices = checkIndices(data, *image, i); !indices) return indices;
     }

@@ -17,20 +17,20 @@ namespace resources {
 // The header of every image block: format code, footer offset, width, height.
 inline constexpr std::size_t kBlockHeaderSize = 16;
 
-// The directory name of a container's shared palette: a palette block of its
-// own, used by every 8-bit image that has no local palette.
-inline constexpr std::string_view kSharedPaletteName = "!pal";
-
 // The palette of an 8-bit image: a local one in its section's Footer, or the
 // container's shared palette, whose block the section's Header carries behind
-// the 16-byte image header.
+// the 16-byte image header. The shared palette is the container's one
+// stand-alone palette: a block of its own whose code is a palette's, whatever
+// the directory names it ("!pal" mostly, "0000" in some containers).
 struct fshPaletteEntries {
   // count × entrySize bytes.
   common::ByteSpan entries;
   // Where the first entry lies within the section's Footer (local palettes).
   std::size_t start = 0;
-  // 3 (B, G, R), 4 (B, G, R, A) or 2 (1-5-5-5).
+  // 3 (B, G, R), 4 (B, G, R, A) or 2 (5-6-5 or 1-5-5-5).
   std::size_t entrySize = 0;
+  // The pixel format of an entry, as the pixel converters take it.
+  std::uint8_t kind = 0;
   // The shared palette, which the image's block does not hold.
   bool shared = false;
 
@@ -42,10 +42,11 @@ common::Result<fshPaletteEntries> fshPalette(const section& s);
 // A palette block: its 16-byte header (code, three bytes, entry count, ten
 // bytes) and the entries; the entries borrow block.
 common::Result<fshPaletteEntries> fshPaletteBlock(common::ByteSpan block);
-// Bytes per entry of a palette code; 0 for a code that is not a palette.
+// Bytes per entry of a palette code (0x22, 0x24: 3; 0x29: 2, 5-6-5; 0x2A: 4;
+// 0x2D: 2, 1-5-5-5); 0 for a code that is not a palette.
 std::size_t fshPaletteEntrySize(std::uint8_t code);
 
-// A shared palette block as a section of encoding "fsh-palette": Header holds
+// A stand-alone palette block as a section of encoding "fsh-palette": Header holds
 // the block's header and its entries as extracted, Footer the bytes behind
 // them. Its file is a one-row colour-mapped TGA whose pixels are the entries
 // in order and whose colour map is the palette.

@@ -119,7 +119,7 @@ common::Result<filePieces> exportFSHImagePieces(const common::SharedBytes& data,
     const std::size_t entries = palette->count();
     image.Palette.resize(entries * 4);
     decodePackedPixels(image.Palette.data(), palette->entries.data(), entries, palette->entrySize,
-                       kFSH1555);
+                       palette->kind);
     return filePieces{common::SharedBytes::own(encodeTGAHeader(image)),
                       *data.slice(kBlockHeaderSize, count)};
   }
@@ -174,7 +174,7 @@ common::Status appendFSHImage(common::ByteVector& out, common::ByteSpan data, co
     if (!palette->shared) {
       std::uint8_t* const footer = out.data() + start + kBlockHeaderSize + pixelBytes;
       encodePackedPixels(footer + palette->start, tga->Palette.data(), entries, palette->entrySize,
-                         kFSH1555);
+                         palette->kind);
     }
   } else {
     appendPixels(out, *tga, header->stride, header->code);

@@ -1,4 +1,5 @@
-// FSH palette blocks, and the shared palette as a project section of its own.
+// FSH palette blocks, and each stand-alone palette as a project section of its
+// own.
 // The 8-bit images that share a palette are exported with its colours, so a
 // user may change them in any of those images or in the palette's own file;
 // packing writes the changed palette once, into its own block, and refuses
@@ -6,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +24,30 @@ namespace {
 constexpr std::size_t kPaletteHeaderSize = 16;
 constexpr std::size_t kMaxPaletteEntries = 256;
 
+// The palette codes, the bytes of one entry and its pixel format.
+struct paletteCode {
+  std::uint8_t code;
+  std::size_t entrySize;
+  std::uint8_t kind;
+};
+constexpr std::array<paletteCode, 5> kPaletteCodes = {{
+    {.code = 0x22, .entrySize = 3, .kind = kFSHBGR},
+    {.code = 0x24, .entrySize = 3, .kind = kFSHBGR},
+    {.code = 0x29, .entrySize = 2, .kind = kFSH565},
+    {.code = 0x2A, .entrySize = 4, .kind = kFSHBGRA},
+    {.code = 0x2D, .entrySize = 2, .kind = kFSH1555},
+}};
+
+const paletteCode* findPaletteCode(std::uint8_t code) {
+  const auto found = std::ranges::find(kPaletteCodes, code, &paletteCode::code);
+  return found == kPaletteCodes.end() ? nullptr : &*found;
+}
+
 // The palette's colours as four bytes B, G, R, A each.
 common::ByteVector coloursOf(const fshPaletteEntries& palette) {
   common::ByteVector colours(palette.count() * 4);
   decodePackedPixels(colours.data(), palette.entries.data(), palette.count(), palette.entrySize,
-                     kFSH1555);
+                     palette.kind);
   return colours;
 }
 
@@ -48,7 +69,7 @@ std::optional<common::ByteVector> storedEntriesOf(common::ByteSpan file,
   if (!tga || tga->Palette.size() != palette.count() * 4) return std::nullopt;
   common::ByteVector entries(palette.entries.size());
   encodePackedPixels(entries.data(), tga->Palette.data(), palette.count(), palette.entrySize,
-                     kFSH1555);
+                     palette.kind);
   return entries;
 }
 
@@ -65,17 +86,8 @@ common::Result<fshPaletteEntries> extractedPalette(const section& s) {
 }  // namespace
 
 std::size_t fshPaletteEntrySize(std::uint8_t code) {
-  switch (code) {
-    case 0x22:
-    case 0x24:
-      return 3;
-    case 0x2A:
-      return 4;
-    case 0x2D:
-      return 2;
-    default:
-      return 0;
-  }
+  const paletteCode* found = findPaletteCode(code);
+  return found == nullptr ? 0 : found->entrySize;
 }
 
 common::Result<fshPaletteEntries> fshPaletteBlock(common::ByteSpan block) {
@@ -86,14 +98,16 @@ common::Result<fshPaletteEntries> fshPaletteBlock(common::ByteSpan block) {
   const auto rest = reader.skip(10);
   if (!code || !skipped || !count || !rest)
     return common::fail("invalid or unsupported FSH palette");
-  const std::size_t entrySize = fshPaletteEntrySize(*code);
-  if (entrySize == 0 || *count == 0 || *count > kMaxPaletteEntries) {
+  const paletteCode* format = findPaletteCode(*code);
+  if (format == nullptr || *count == 0 || *count > kMaxPaletteEntries) {
     return common::fail("invalid or unsupported FSH palette");
   }
-  const auto entries = reader.bytes(*count * entrySize);
+  const auto entries = reader.bytes(*count * format->entrySize);
   if (!entries) return common::fail("invalid or unsupported FSH palette");
-  return fshPaletteEntries{
-      .entries = *entries, .start = kPaletteHeaderSize, .entrySize = entrySize};
+  return fshPaletteEntries{.entries = *entries,
+                           .start = kPaletteHeaderSize,
+                           .entrySize = format->entrySize,
+                           .kind = format->kind};
 }
 
 common::Result<common::ByteVector> exportFSHPalette(common::ByteSpan data) {
@@ -161,7 +175,8 @@ common::Result<files> sharedFSHPaletteFiles(const project& manifest,
   if (changes.empty() || *changes.front().file == owner.File) return replaced;
   const fshPaletteEntries changed{.entries = changes.front().entries,
                                   .start = kPaletteHeaderSize,
-                                  .entrySize = palette->entrySize};
+                                  .entrySize = palette->entrySize,
+                                  .kind = palette->kind};
   replaced.emplace(owner.File, paletteTGA(coloursOf(changed)));
   return replaced;
 }

@@ -6,6 +6,7 @@
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "resources/project/formats.hpp"
 
 namespace studio {
 
@@ -42,7 +43,7 @@ common::Result<mediaEntry> findMediaEntry(const viv::File& archive, std::string_
   if (!parsed || parsed->entry >= archive.Entries.size())
     return std::unexpected(notFound(kind, id));
   const viv::Entry& entry = archive.Entries[parsed->entry];
-  if (std::ranges::find(extensions, common::fileExtension(entry.Name)) == extensions.end()) {
+  if (std::ranges::find(extensions, resources::formatOfFile(entry.Name)) == extensions.end()) {
     return std::unexpected(notFound(kind, id));
   }
   return mediaEntry{.entry = &entry, .index = parsed->entry, .item = parsed->item};

@@ -25,8 +25,9 @@ std::string formatMediaId(std::size_t entry, std::size_t item);
 // with a leading zero or one too large for the archive's entries.
 std::optional<mediaId> parseMediaId(std::string_view id);
 
-// The entry an id names, when the archive has it and its name ends in
-// ".extension" (any letter case), and the id's item index.
+// The entry an id names, when the archive has it and its file format by the
+// format table is one of extensions ("fsh" for ".qfs" too), and the id's item
+// index.
 struct mediaEntry {
   const viv::Entry* entry = nullptr;
   std::size_t index = 0;

@@ -1,6 +1,6 @@
 // The images of a car archive for the studio: every image of its FSH
-// containers (RefPack-compressed ones too, 8-bit images through their local
-// or shared palette), its TGA entries and the images of its ART entries, each
+// containers (".fsh" and ".qfs", RefPack-compressed ones too, 8-bit images
+// through their local or shared palette), its TGA entries and the images of its ART entries, each
 // listed with its size and pixel format and turned into an RGBA PNG through
 // the same decoders that the extract commands use.
 #include <fmt/format.h>
@@ -11,7 +11,6 @@
 
 #include "common/byte_reader.hpp"
 #include "common/json_writer.hpp"
-#include "common/path_text.hpp"
 #include "common/utf8.hpp"
 #include "resources/project/formats.hpp"
 #include "resources/project/project.hpp"
@@ -103,8 +102,8 @@ rgbaImage tgaPixels(const resources::tgaImage& image) {
 // --- FSH containers --------------------------------------------------------
 
 // A container as the extract command reads it: decompressed when stored as
-// RefPack, its image sections in directory order (the shared palette left
-// out), each image block once however many directory entries name it.
+// RefPack, its image sections in directory order (its stand-alone palettes
+// left out), each image block once however many directory entries name it.
 struct fshContainer {
   common::ByteVector decoded;
   common::ByteSpan data;
@@ -230,15 +229,15 @@ common::Result<rgbaImage> artPixels(common::ByteSpan data, const resources::sect
 
 // The images of one entry, or the error that keeps them from being read.
 common::Result<std::vector<imageInfo>> entryImages(const viv::Entry& entry,
-                                                   std::string_view extension) {
+                                                   std::string_view format) {
   std::vector<imageInfo> images;
-  if (extension == "fsh") {
+  if (format == "fsh") {
     const auto container = readContainer(entry.Data.span());
     if (!container) return std::unexpected(container.error());
     for (const resources::section& s : container->images) {
       images.push_back(fshInfo(container->data, s));
     }
-  } else if (extension == "tga") {
+  } else if (format == "tga") {
     auto info = tgaInfo(entry);
     if (!info) return std::unexpected(info.error());
     common::ByteVector decoded;
@@ -254,8 +253,10 @@ common::Result<std::vector<imageInfo>> entryImages(const viv::Entry& entry,
   return images;
 }
 
-bool isTextureExtension(std::string_view extension) {
-  return extension == "fsh" || extension == "tga" || extension == "art";
+// Entries are chosen by their format as the format table names it from their
+// extension: ".qfs" is an FSH container too.
+bool isTextureFormat(std::string_view format) {
+  return format == "fsh" || format == "tga" || format == "art";
 }
 
 // The images of the skin and its further pages: page N is the entry
@@ -274,7 +275,7 @@ std::optional<std::string> pageTGA(const viv::File& archive, std::uint32_t page)
 std::optional<std::string> skinFSHImage(const viv::File& archive) {
   for (std::size_t index = 0; index < archive.Entries.size(); ++index) {
     const viv::Entry& entry = archive.Entries[index];
-    if (common::fileExtension(entry.Name) != "fsh") continue;
+    if (resources::formatOfFile(entry.Name) != "fsh") continue;
     const auto images = entryImages(entry, "fsh");
     if (!images) continue;
     for (std::size_t item = 0; item < images->size(); ++item) {
@@ -311,9 +312,9 @@ common::Result<std::string> textureListJSON(const viv::File& archive) {
   json.beginArray();
   for (std::size_t index = 0; index < archive.Entries.size(); ++index) {
     const viv::Entry& entry = archive.Entries[index];
-    const std::string extension = common::fileExtension(entry.Name);
-    if (!isTextureExtension(extension)) continue;
-    const auto images = entryImages(entry, extension);
+    const std::string format = resources::formatOfFile(entry.Name);
+    if (!isTextureFormat(format)) continue;
+    const auto images = entryImages(entry, format);
     if (!images) {
       json.beginObject();
       json.key("entry");
@@ -350,14 +351,14 @@ common::Result<MediaFile> texturePNG(const viv::File& archive, std::string_view 
   const auto found = findMediaEntry(archive, id, kKind, {"fsh", "tga", "art"});
   if (!found) return std::unexpected(found.error());
   const viv::Entry& entry = *found->entry;
-  const std::string extension = common::fileExtension(entry.Name);
+  const std::string format = resources::formatOfFile(entry.Name);
   common::Result<rgbaImage> image = common::fail("");
-  if (extension == "fsh") {
+  if (format == "fsh") {
     const auto container = readContainer(entry.Data.span());
     if (!container) return std::unexpected(common::wrap(entry.Name, container.error()));
     if (found->item >= container->images.size()) return std::unexpected(notFound(kKind, id));
     image = fshPixels(*container, container->images[found->item]);
-  } else if (extension == "tga") {
+  } else if (format == "tga") {
     if (found->item != 0) return std::unexpected(notFound(kKind, id));
     image = tgaEntryPixels(entry);
   } else {

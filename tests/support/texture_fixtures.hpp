@@ -210,9 +210,10 @@ inline std::string tgaColours(const std::string& entries) {
 }
 
 // A container of indexed images without palettes of their own, which share the
-// palette of the entry "!pal": images named "i000", "i001", ... of width ×
-// height, with the short attachment behind the pixels when attached, and the
-// palette first or last in the directory and the data.
+// stand-alone palette of the entry paletteName ("!pal" mostly): images named
+// "i000", "i001", ... of width × height, with the short attachment behind the
+// pixels when attached, and the palette first or last in the directory and the
+// data.
 struct SharedShape {
   std::string name;
   std::size_t images;
@@ -221,6 +222,7 @@ struct SharedShape {
   bool attached;
   bool paletteFirst;
   std::uint8_t paletteCode;
+  std::string paletteName = "!pal";
 };
 
 inline std::string imageIndices(const SharedShape& shape, std::size_t image) {
@@ -232,7 +234,7 @@ inline std::string sharedPaletteContainer(const SharedShape& shape,
   std::vector<FshEntry> directory;
   std::vector<std::string> blocks;
   const auto addPalette = [&] {
-    directory.push_back({"!pal", blocks.size()});
+    directory.push_back({shape.paletteName, blocks.size()});
     blocks.push_back(fshSharedPalette(shape.paletteCode, entries));
   };
   if (shape.paletteFirst) addPalette();
@@ -248,6 +250,54 @@ inline std::string sharedPaletteContainer(const SharedShape& shape,
   return shpi(directory, blocks);
 }
 
+// Bytes per entry of a palette code.
+inline std::size_t paletteEntrySize(std::uint8_t code) {
+  return code == 0x2A ? 4 : code == 0x29 || code == 0x2D ? 2 : 3;
+}
+
+// 256 entries of a palette of that code: B, G, R (0x22, 0x24), B, G, R, A
+// (0x2A), 5-6-5 (0x29) or 1-5-5-5 (0x2D).
+inline std::string paletteEntries(std::uint8_t code, unsigned seed = 9) {
+  return filler(256 * paletteEntrySize(code), seed);
+}
+
+// The same entries as a TGA colour map of B, G, R, A: three bytes gain
+// A = 255, 16-bit entries are widened channel by channel.
+inline std::string paletteColours(std::uint8_t code, const std::string& entries) {
+  if (code == 0x2A) return entries;
+  if (code == 0x22 || code == 0x24) return tgaColours(entries);
+  const auto wide = [](std::uint32_t v, int bits) {
+    return static_cast<char>(bits == 5 ? (v << 3 | v >> 2) : (v << 2 | v >> 4));
+  };
+  std::string colours;
+  for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
+    const std::uint32_t v = static_cast<std::uint8_t>(entries[i]) |
+                            static_cast<std::uint32_t>(static_cast<std::uint8_t>(entries[i + 1]))
+                                << 8;
+    if (code == 0x29) {
+      colours += {wide(v & 0x1F, 5), wide(v >> 5 & 0x3F, 6), wide(v >> 11 & 0x1F, 5), '\xff'};
+    } else {
+      colours += {wide(v & 0x1F, 5), wide(v >> 5 & 0x1F, 5), wide(v >> 10 & 0x1F, 5),
+                  static_cast<char>(v >> 15 ? 0xFF : 0)};
+    }
+  }
+  return colours;
+}
+
+// A container like the cars' 24,280-byte "0x32FB" one, unpacked: ten entries,
+// the stand-alone palette "0000" first (code 0x2A, 256 x 1, 32 bits an entry)
+// and nine 64 x 64 indexed images without palettes of their own.
+inline SharedShape zeroPaletteShape() {
+  return {.name = "palette 0000 of 10",
+          .images = 9,
+          .width = 64,
+          .height = 64,
+          .attached = false,
+          .paletteFirst = true,
+          .paletteCode = 0x2A,
+          .paletteName = "0000"};
+}
+
 // A RefPack stream of literal runs only, laid out by hand.
 inline std::string refPackLiterals(const std::string& data) {
   std::string stream = "\x10\xFB" + be32(static_cast<std::uint32_t>(data.size())).substr(1);
@@ -260,6 +310,36 @@ inline std::string refPackLiterals(const std::string& data) {
   }
   stream += static_cast<char>(0xFC + data.size() - at);
   return stream + data.substr(at);
+}
+
+// The length of refPackLiterals of size bytes: the header, the bytes, a
+// command for every run of up to 112 and the closing one.
+inline std::size_t refPackLiteralsSize(std::size_t size) {
+  return 5 + size + (size / 4 * 4 + 111) / 112 + 1;
+}
+
+// A dashboard container like the older cars' "dash.qfs": two images, "dash",
+// 32-bit 512 x 256, and "need", 5-6-5 128 x 128, whose block holds mip data
+// behind its pixels, as many bytes as make the container size bytes long.
+inline std::string dashContainer(std::size_t size) {
+  const std::string dash = fshBlock(0x7D, 0, 512, 256, filler(512 * 256 * 4, 3));
+  const std::size_t mips = size - 16 - 2 * 8 - dash.size() - 16 - 128 * 128 * 2;
+  const std::string need = fshBlock(0x78, 0, 128, 128, filler(128 * 128 * 2, 4), filler(mips, 5));
+  return shpi({{"dash", 0}, {"need", 1}}, {dash, need});
+}
+
+// That container stored as "dash.qfs" is: a RefPack stream (0x10 0xFB) of
+// 575,300 bytes, here one of literal runs.
+inline constexpr std::size_t kDashQfsSize = 575300;
+
+inline std::size_t dashContainerSize() {
+  std::size_t size = kDashQfsSize;
+  while (refPackLiteralsSize(size) > kDashQfsSize) --size;
+  return size;
+}
+
+inline std::string dashQfs() {
+  return refPackLiterals(dashContainer(dashContainerSize()));
 }
 
 }  // namespace testing_support
