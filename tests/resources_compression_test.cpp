@@ -240,8 +240,22 @@ std::vector<std::string> shapes() {
   for (int i = 0; i < 1024; ++i) everyValue += static_cast<char>(i * 37);
   std::string longRun(300000, 'z');
   std::string mixed = gradient + std::string(2000, '\x05') + randomBytes(3000, 3, 15) + "end";
-  return {"",       "a",        "aa",    std::string(9, '\0'),      "abababababababababab",
-          gradient, everyValue, longRun, randomBytes(4096, 1, 255), randomBytes(4096, 2, 3),
+  // Every other byte 255, whose code then comes first, where the table's
+  // count of symbols starts.
+  std::string mostly255;
+  for (int i = 0; i < 3000; ++i)
+    mostly255 += i % 2 == 0 ? '\xFF' : static_cast<char>('a' + i / 2 % 20);
+  return {"",
+          mostly255,
+          "a",
+          "aa",
+          std::string(9, '\0'),
+          "abababababababababab",
+          gradient,
+          everyValue,
+          longRun,
+          randomBytes(4096, 1, 255),
+          randomBytes(4096, 2, 3),
           mixed};
 }
 

@@ -169,11 +169,12 @@ void writeTable(BitWriter& bits, const canonicalCode& code) {
   std::array<bool, 256> taken{};
   unsigned position = 255;
   for (const std::uint8_t b : code.order) {
+    // At least one step: the first symbol may be 255, where the count starts.
     std::uint32_t steps = 0;
-    while (position != b) {
+    do {
       position = (position + 1) & 0xFF;
       if (!taken[position]) ++steps;
-    }
+    } while (position != b);
     taken[b] = true;
     writeNumber(bits, steps - 1);
   }
