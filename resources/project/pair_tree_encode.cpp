@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "common/byte_writer.hpp"
@@ -13,46 +14,70 @@ namespace {
 using common::ByteSpan;
 using common::ByteVector;
 
-// A replacement pays once the pair occurs more often than its triple is long.
-constexpr std::size_t kLeastPairs = 4;
 constexpr std::size_t kMostNodes = 255;
 
+// The data while pairs are replaced: bytes that pairs may take (0 to 255), and
+// bytes that are written escaped (kEscaped + byte), which no pair takes: the
+// escape itself, and the bytes that became nodes while the data held them.
+using symbol = std::uint16_t;
+constexpr symbol kEscaped = 256;
+
 struct pairCount {
-  std::uint16_t pair = 0;
+  symbol first = 0;
+  symbol second = 0;
   std::size_t count = 0;
 };
 
 // The most frequent pair of neighbouring bytes, counted as replacing them left
 // to right would find them: "aaa" holds one pair "aa".
-pairCount mostFrequentPair(const ByteVector& bytes) {
+pairCount mostFrequentPair(const std::vector<symbol>& symbols) {
   std::vector<std::uint32_t> counts(65536, 0);
   bool overlaps = false;
-  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+    const symbol a = symbols[i];
+    const symbol b = symbols[i + 1];
     // Of a byte three times, the second pair overlaps the first.
-    if (overlaps && bytes[i] == bytes[i + 1]) {
+    if ((overlaps && a == b) || a >= kEscaped || b >= kEscaped) {
       overlaps = false;
       continue;
     }
-    ++counts[static_cast<std::uint16_t>((bytes[i] << 8) | bytes[i + 1])];
-    overlaps = bytes[i] == bytes[i + 1];
+    ++counts[(std::size_t{a} << 8) | b];
+    overlaps = a == b;
   }
   const auto best = std::ranges::max_element(counts);
-  return {static_cast<std::uint16_t>(best - counts.begin()), *best};
+  const auto pair = static_cast<std::size_t>(best - counts.begin());
+  return {static_cast<symbol>(pair >> 8), static_cast<symbol>(pair & 0xFF), *best};
 }
 
-void replacePair(ByteVector& bytes, std::uint16_t pair, std::uint8_t node) {
-  const auto first = static_cast<std::uint8_t>(pair >> 8);
-  const auto second = static_cast<std::uint8_t>(pair);
+// Replaces the pair left to right; the number of pairs replaced.
+std::size_t replacePair(std::vector<symbol>& symbols, const pairCount& pair, symbol node) {
   std::size_t to = 0;
-  for (std::size_t from = 0; from < bytes.size(); ++from) {
-    if (from + 1 < bytes.size() && bytes[from] == first && bytes[from + 1] == second) {
-      bytes[to++] = node;
+  for (std::size_t from = 0; from < symbols.size(); ++from) {
+    if (from + 1 < symbols.size() && symbols[from] == pair.first &&
+        symbols[from + 1] == pair.second) {
+      symbols[to++] = node;
       ++from;
     } else {
-      bytes[to++] = bytes[from];
+      symbols[to++] = symbols[from];
     }
   }
-  bytes.resize(to);
+  const std::size_t replaced = symbols.size() - to;
+  symbols.resize(to);
+  return replaced;
+}
+
+// The byte that can become a node at the least cost: one that the data no
+// longer holds, else the rarest, whose every occurrence then costs an escape
+// byte. Never the escape, a byte that a node stands for (it would expand), a
+// byte of the pair, or a zero still in the data (an escaped zero ends it).
+std::optional<symbol> cheapestNode(const std::array<std::size_t, 256>& literals,
+                                   const std::array<bool, 256>& taken, const pairCount& pair) {
+  std::optional<symbol> best;
+  for (symbol b = 0; b < 256; ++b) {
+    if (taken[b] || b == pair.first || b == pair.second || (b == 0 && literals[0] != 0)) continue;
+    if (!best || literals[b] < literals[*best]) best = b;
+  }
+  return best;
 }
 
 }  // namespace
@@ -69,29 +94,45 @@ common::Result<ByteVector> encodePairTree(ByteSpan data, std::uint16_t type) {
   // other byte, which is unused whenever one is.
   const auto escape = static_cast<std::uint8_t>(std::min_element(counts.begin() + 1, counts.end()) -
                                                 counts.begin());
-  std::vector<std::uint8_t> free;
-  for (unsigned b = 0; b < 256; ++b) {
-    if (counts[b] == 0 && b != escape) free.push_back(static_cast<std::uint8_t>(b));
+  std::vector<symbol> symbols(data.begin(), data.end());
+  std::array<std::size_t, 256> literals = counts;
+  // Bytes that can no longer become nodes.
+  std::array<bool, 256> taken{};
+  taken[escape] = true;
+  literals[escape] = 0;
+  for (symbol& s : symbols) {
+    if (s == escape) s = kEscaped + escape;
   }
 
-  ByteVector bytes(data.begin(), data.end());
   std::vector<std::array<std::uint8_t, 3>> nodes;
-  while (nodes.size() < std::min(free.size(), kMostNodes)) {
-    const pairCount best = mostFrequentPair(bytes);
-    if (best.count < kLeastPairs) break;
-    const std::uint8_t node = free[nodes.size()];
-    nodes.push_back(
-        {node, static_cast<std::uint8_t>(best.pair >> 8), static_cast<std::uint8_t>(best.pair)});
-    replacePair(bytes, best.pair, node);
+  while (nodes.size() < kMostNodes) {
+    const pairCount best = mostFrequentPair(symbols);
+    const auto node = cheapestNode(literals, taken, best);
+    // A replacement pays once it saves more bytes than its triple and the
+    // escapes of the node byte's occurrences cost.
+    if (!node || best.count < 4 + literals[*node]) break;
+    if (literals[*node] != 0) {
+      for (symbol& s : symbols) {
+        if (s == *node) s = kEscaped + *node;
+      }
+      literals[*node] = 0;
+    }
+    nodes.push_back({static_cast<std::uint8_t>(*node), static_cast<std::uint8_t>(best.first),
+                     static_cast<std::uint8_t>(best.second)});
+    const std::size_t replaced = replacePair(symbols, best, *node);
+    literals[best.first] -= replaced;
+    literals[best.second] -= replaced;
+    literals[*node] = replaced;
+    taken[*node] = taken[best.first] = taken[best.second] = true;
   }
 
-  common::ByteWriter body(bytes.size() + 3 * nodes.size() + 8);
+  common::ByteWriter body(symbols.size() + 3 * nodes.size() + 8);
   body.u8(escape);
   body.u8(static_cast<std::uint8_t>(nodes.size()));
   for (const auto& node : nodes) body.bytes(node);
-  for (const std::uint8_t b : bytes) {
-    if (b == escape) body.u8(escape);
-    body.u8(b);
+  for (const symbol s : symbols) {
+    if (s >= kEscaped) body.u8(escape);
+    body.u8(static_cast<std::uint8_t>(s));
   }
   body.u8(escape);
   body.u8(0);
