@@ -396,7 +396,29 @@ void BM_DecodeKind(benchmark::State& state, std::uint16_t type, ByteVector (*mak
   BENCHMARK_CAPTURE(BM_EncodeKind, name, type, make)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(BM_DecodeKind, name, type, make)->Unit(benchmark::kMillisecond)
 
+// A container of the plain size of the game's Huffman and pair-tree ones,
+// 142,986 bytes: the same parts as container(), each cut to the same share.
+ByteVector realSized() {
+  constexpr std::size_t kSize = 142986;
+  ByteVector out = {'S', 'H', 'P', 'I', 0, 0, 0, 0, 5, 0, 0, 0, 'G', 'I', 'M', 'X'};
+  const std::size_t whole = container().size();
+  const auto share = [&](const ByteVector& image, std::size_t quarters) {
+    const std::size_t length = image.size() * quarters / 4 * kSize / whole;
+    out.insert(out.end(), image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+  };
+  share(flat32(), 1);
+  share(gradient32(), 1);
+  share(shaded16(), 1);
+  share(indexed8(), 4);
+  share(noise(), 1);
+  out.resize(kSize, 0);
+  return out;
+}
+
 KIND_BENCHMARKS(huffman_container, 0x30FB, container);
+KIND_BENCHMARKS(huffman_real_size, 0x30FB, realSized);
+KIND_BENCHMARKS(huffman_sum_real_size, 0x32FB, realSized);
+KIND_BENCHMARKS(pair_tree_real_size, 0x46FB, realSized);
 KIND_BENCHMARKS(huffman_sum_container, 0x32FB, container);
 KIND_BENCHMARKS(huffman_two_sums_container, 0x34FB, container);
 KIND_BENCHMARKS(huffman_gradient32, 0x30FB, gradient32);
