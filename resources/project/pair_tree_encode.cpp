@@ -29,9 +29,11 @@ struct pairCount {
 };
 
 // The most frequent pair of neighbouring bytes, counted as replacing them left
-// to right would find them: "aaa" holds one pair "aa".
-pairCount mostFrequentPair(const std::vector<symbol>& symbols) {
-  std::vector<std::uint32_t> counts(65536, 0);
+// to right would find them: "aaa" holds one pair "aa". counts is room for a
+// count per pair, kept between calls.
+pairCount mostFrequentPair(const std::vector<symbol>& symbols, std::vector<std::uint32_t>& counts) {
+  counts.assign(65536, 0);
+  pairCount best;
   bool overlaps = false;
   for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
     const symbol a = symbols[i];
@@ -41,12 +43,11 @@ pairCount mostFrequentPair(const std::vector<symbol>& symbols) {
       overlaps = false;
       continue;
     }
-    ++counts[(std::size_t{a} << 8) | b];
+    const std::uint32_t count = ++counts[(std::size_t{a} << 8) | b];
+    if (count > best.count) best = {a, b, count};
     overlaps = a == b;
   }
-  const auto best = std::ranges::max_element(counts);
-  const auto pair = static_cast<std::size_t>(best - counts.begin());
-  return {static_cast<symbol>(pair >> 8), static_cast<symbol>(pair & 0xFF), *best};
+  return best;
 }
 
 // Replaces the pair left to right; the number of pairs replaced.
@@ -105,8 +106,9 @@ common::Result<ByteVector> encodePairTree(ByteSpan data, std::uint16_t type) {
   }
 
   std::vector<std::array<std::uint8_t, 3>> nodes;
+  std::vector<std::uint32_t> pairCounts;
   while (nodes.size() < kMostNodes) {
-    const pairCount best = mostFrequentPair(symbols);
+    const pairCount best = mostFrequentPair(symbols, pairCounts);
     const auto node = cheapestNode(literals, taken, best);
     // A replacement pays once it saves more bytes than its triple and the
     // escapes of the node byte's occurrences cost.
