@@ -18,7 +18,9 @@
 #include "resources/project/compression.hpp"
 #include "resources/project/huffman.hpp"
 #include "resources/project/pair_tree.hpp"
+#include "resources/project/project.hpp"
 #include "resources/project/refpack.hpp"
+#include "tests/support/texture_fixtures.hpp"
 
 namespace {
 
@@ -309,6 +311,30 @@ TEST(CompressionEncode, RefusesTypesOfOtherRowsAndSizesPastTheHeader) {
   EXPECT_EQ(errorOf(resources::encodePairTree(span(large), 0x46FB)),
             "pair tree output exceeds its 24-bit length capacity");
   EXPECT_TRUE(resources::encodePairTree(span(large), 0xC6FB));
+}
+
+// A project records its compression, keeps the stream under that
+// compression's name, and refuses a compression that no row knows.
+TEST(CompressionProjects, RecordTheirCompressionAndRefuseAnUnknownOne) {
+  const std::string container = testing_support::shpi(
+      {{"body", 0}}, {testing_support::fshBlock(0x7D, 0, 2, 1, std::string(8, '\x40'))});
+  const auto stream = resources::encodePairTree(span(container), 0x47FB);
+  ASSERT_TRUE(stream);
+  auto files = resources::Extract("fsh", *stream);
+  ASSERT_TRUE(files) << files.error().message;
+  EXPECT_EQ(files->at("original.pairtree"), *stream);
+  EXPECT_FALSE(files->contains("original.refpack"));
+  const auto manifest = resources::readManifest(files->at(".zelkresource.json"));
+  ASSERT_TRUE(manifest);
+  EXPECT_TRUE(manifest->Compressed);
+  EXPECT_EQ(manifest->Compression, "pair-tree");
+  EXPECT_EQ(text(resources::Pack("fsh", *files)), text(*stream));
+
+  resources::project unknown = *manifest;
+  unknown.Compression = "zip";
+  const std::string json = resources::manifestJSON(unknown);
+  (*files)[".zelkresource.json"] = common::ByteVector(json.begin(), json.end());
+  EXPECT_EQ(errorOf(resources::Pack("fsh", *files)), "unsupported resource compression \"zip\"");
 }
 
 TEST(CompressionDecode, EveryCutStreamIsRefusedCleanly) {

@@ -116,6 +116,8 @@ common::Result<extractedFiles> extractSections(const Format& format,
   if (*decoded) {
     const compressionKind& kind = *(*decoded)->kind;
     manifest.Compressed = true;
+    // RefPack, which manifests name by leaving the member out, keeps the
+    // manifests of older projects unchanged.
     if (&kind != compressionNamed("")) manifest.Compression = std::string(kind.Name);
     manifest.DecodedSHA = digest((*decoded)->bytes);
     projectFiles[std::string(kind.StoredName)].pieces = {data};
