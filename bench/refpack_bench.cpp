@@ -8,11 +8,13 @@
 // containers (about 1 MB): gradients, flat areas, noise, indexed images,
 // 16-bit and 32-bit pixels, and a container of all of them. Each reports the
 // compressed size and its ratio to the input beside zlib's level 9 (gzip -9)
-// of the same bytes; throughput counts input bytes.
+// of the same bytes; throughput counts input bytes. The Huffman and pair-tree
+// compressions encode and decode the same data, beside its RefPack size.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "common/byte_writer.hpp"
+#include "resources/project/compression.hpp"
 #include "resources/project/refpack.hpp"
 
 namespace {
@@ -328,6 +331,105 @@ void BM_EncodeContainer(benchmark::State& state) {
   encode(state, container());
 }
 BENCHMARK(BM_EncodeContainer)->Unit(benchmark::kMillisecond);
+
+// The other compressions of the series, each by its own encoder, beside
+// RefPack's size of the same bytes and their order-0 entropy (the least any
+// code of single bytes takes); decoding counts decoded bytes.
+std::uint16_t typeOf(const ByteVector& stream) {
+  return static_cast<std::uint16_t>((stream[0] << 8) | stream[1]);
+}
+
+double entropyBytes(const ByteVector& data) {
+  std::array<double, 256> counts{};
+  for (const std::uint8_t b : data) ++counts[b];
+  double bits = 0;
+  for (const double c : counts) {
+    if (c > 0) bits -= c * std::log2(c / static_cast<double>(data.size()));
+  }
+  return bits / 8;
+}
+
+const resources::compressionKind& kindOf(std::uint16_t type) {
+  const std::array<std::uint8_t, 2> header = {static_cast<std::uint8_t>(type >> 8),
+                                              static_cast<std::uint8_t>(type)};
+  return *resources::compressionOf(header);
+}
+
+void BM_EncodeKind(benchmark::State& state, std::uint16_t type, ByteVector (*make)()) {
+  const ByteVector data = make();
+  const resources::compressionKind& kind = kindOf(type);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto encoded = kind.encode(data, type);
+    if (!encoded || typeOf(*encoded) != type) {
+      state.SkipWithError("the data does not encode");
+      break;
+    }
+    size = encoded->size();
+    benchmark::DoNotOptimize(encoded->data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+  const auto input = static_cast<double>(data.size());
+  state.counters["input"] = input;
+  state.counters["size"] = static_cast<double>(size);
+  state.counters["ratio"] = static_cast<double>(size) / input;
+  state.counters["refpack"] = static_cast<double>(resources::encodeRefPack(data)->size());
+  state.counters["entropy0"] = entropyBytes(data);
+}
+
+void BM_DecodeKind(benchmark::State& state, std::uint16_t type, ByteVector (*make)()) {
+  const ByteVector data = make();
+  const resources::compressionKind& kind = kindOf(type);
+  const ByteVector stream = *kind.encode(data, type);
+  for (auto _ : state) {
+    auto decoded = kind.decode(stream);
+    if (!decoded || decoded->size() != data.size()) {
+      state.SkipWithError("the stream does not decode");
+      break;
+    }
+    benchmark::DoNotOptimize(decoded->data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+
+#define KIND_BENCHMARKS(name, type, make)                                            \
+  BENCHMARK_CAPTURE(BM_EncodeKind, name, type, make)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(BM_DecodeKind, name, type, make)->Unit(benchmark::kMillisecond)
+
+// A container of the plain size of the game's Huffman and pair-tree ones,
+// 142,986 bytes: the same parts as container(), each cut to the same share.
+ByteVector realSized() {
+  constexpr std::size_t kSize = 142986;
+  ByteVector out = {'S', 'H', 'P', 'I', 0, 0, 0, 0, 5, 0, 0, 0, 'G', 'I', 'M', 'X'};
+  const std::size_t whole = container().size();
+  const auto share = [&](const ByteVector& image, std::size_t quarters) {
+    const std::size_t length = image.size() * quarters / 4 * kSize / whole;
+    out.insert(out.end(), image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+  };
+  share(flat32(), 1);
+  share(gradient32(), 1);
+  share(shaded16(), 1);
+  share(indexed8(), 4);
+  share(noise(), 1);
+  out.resize(kSize, 0);
+  return out;
+}
+
+KIND_BENCHMARKS(huffman_container, 0x30FB, container);
+KIND_BENCHMARKS(huffman_real_size, 0x30FB, realSized);
+KIND_BENCHMARKS(huffman_sum_real_size, 0x32FB, realSized);
+KIND_BENCHMARKS(pair_tree_real_size, 0x46FB, realSized);
+KIND_BENCHMARKS(huffman_sum_container, 0x32FB, container);
+KIND_BENCHMARKS(huffman_two_sums_container, 0x34FB, container);
+KIND_BENCHMARKS(huffman_gradient32, 0x30FB, gradient32);
+KIND_BENCHMARKS(huffman_sum_gradient32, 0x32FB, gradient32);
+KIND_BENCHMARKS(huffman_indexed8, 0x30FB, indexed8);
+KIND_BENCHMARKS(huffman_noise, 0x30FB, noise);
+KIND_BENCHMARKS(pair_tree_container, 0x46FB, container);
+KIND_BENCHMARKS(pair_tree_gradient32, 0x46FB, gradient32);
+KIND_BENCHMARKS(pair_tree_indexed8, 0x46FB, indexed8);
+KIND_BENCHMARKS(pair_tree_noise, 0x46FB, noise);
+KIND_BENCHMARKS(refpack_sized_container, 0x11FB, container);
 
 }  // namespace
 

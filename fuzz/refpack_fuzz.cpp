@@ -10,6 +10,7 @@
 #include "common/bytes.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/project/refpack.hpp"
+#include "resources/project/stream_header.hpp"
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input(data, size);
@@ -17,10 +18,8 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto decoded = resources::decodeRefPack(input);
   if (decoded) {
     // The output is exactly as long as the header says.
-    const std::size_t lengthAt = input[0] == 0x11 ? 5 : 2;
-    const std::size_t length = (std::size_t{input[lengthAt]} << 16) |
-                               (std::size_t{input[lengthAt + 1]} << 8) | input[lengthAt + 2];
-    if (decoded->size() != length) std::abort();
+    const auto header = resources::readStreamHeader(input, "RefPack");
+    if (!header || decoded->size() != header->unpackedSize) std::abort();
   }
 
   const auto encoded = resources::encodeRefPack(input);

@@ -132,6 +132,10 @@ std::string manifestJSON(const project& manifest) {
     writer.key("compressed");
     writer.boolean(true);
   }
+  if (!manifest.Compression.empty()) {
+    writer.key("compression");
+    writer.string(manifest.Compression);
+  }
   if (!manifest.DecodedSHA.empty()) {
     writer.key("decoded_sha256");
     writer.string(manifest.DecodedSHA);
@@ -155,6 +159,7 @@ common::Result<project> readManifestDocument(const Json& document) {
   reader.read(manifest.Sections, listMember<section>(document, "sections", readSection));
   reader.read(manifest.Fixups, listMember<fixup>(document, "fixups", readFixup));
   reader.read(manifest.Compressed, booleanMember(document, "compressed"));
+  reader.read(manifest.Compression, textMember(document, "compression"));
   reader.read(manifest.DecodedSHA, textMember(document, "decoded_sha256"));
   reader.read(manifest.FCE, readFCEMetadataMember(document));
   if (reader.error()) return std::unexpected(*reader.error());
@@ -170,6 +175,7 @@ const Json& everyKey() {
         section{.Header = {0}, .Footer = {0}, .Audio = pcm{.Channels = 1, .Bits = 8, .Rate = 1}});
     full.Fixups.push_back(fixup{.Divisor = 1});
     full.Compressed = true;
+    full.Compression = "huffman";
     full.FCE = fceMetadata{.Parts = std::vector{fcePartMetadata{.SourcePart = 0}},
                            .Dummies = std::vector{fceDummyMetadata{}},
                            .HalfSize = fceVec{},

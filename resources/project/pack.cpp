@@ -8,10 +8,11 @@
 #include "common/byte_reader.hpp"
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
+#include "resources/project/compression.hpp"
 #include "resources/project/formats.hpp"
 #include "resources/project/project.hpp"
-#include "resources/project/refpack.hpp"
 #include "resources/project/section_encodings.hpp"
+#include "resources/project/stream_header.hpp"
 #include "resources/textures/fsh.hpp"
 
 namespace resources {
@@ -56,17 +57,26 @@ common::Status applyFixup(common::ByteVector& out, const fixup& f, const Layout&
   return {};
 }
 
-common::Result<common::ByteVector> decompressedOriginal(const project& manifest,
-                                                        const fileViews& projectFiles) {
-  const auto original = projectFiles.find(std::string(kOriginalRefPackName));
+// The stored stream of a compressed project, which the manifest's checksum
+// holds to its decoded bytes.
+struct storedOriginal {
+  common::ByteSpan stream;
+  common::ByteVector decoded;
+};
+
+common::Result<storedOriginal> decompressedOriginal(const project& manifest,
+                                                    const compressionKind& compression,
+                                                    const fileViews& projectFiles) {
+  const std::string name(compression.StoredName);
+  const auto original = projectFiles.find(name);
   const common::ByteSpan stored =
       original == projectFiles.end() ? common::ByteSpan() : original->second;
-  auto decoded = decodeRefPack(stored);
-  if (!decoded) return std::unexpected(common::wrap(kOriginalRefPackName, decoded.error()));
+  auto decoded = compression.decode(stored);
+  if (!decoded) return std::unexpected(common::wrap(name, decoded.error()));
   if (digest(*decoded) != manifest.DecodedSHA) {
-    return common::fail("original.refpack does not match project checksum");
+    return common::failf("{} does not match project checksum", name);
   }
-  return decoded;
+  return storedOriginal{.stream = stored, .decoded = std::move(*decoded)};
 }
 
 // The sections' extracted sizes added up, which is the output's size unless a
@@ -98,6 +108,12 @@ common::Result<common::ByteVector> packSections(const project& manifest,
       (manifest.Compressed && format->plainMagic.empty())) {
     return common::failf("unsupported resource project version/format {}/{} (expected {})",
                          manifest.Version, common::quote(manifest.Format), formatName);
+  }
+  const compressionKind* compression =
+      manifest.Compressed ? compressionNamed(manifest.Compression) : nullptr;
+  if (manifest.Compressed && compression == nullptr) {
+    return common::failf("unsupported resource compression {}",
+                         common::quote(manifest.Compression));
   }
 
   // An edited shared palette reaches its own section from the images using it.
@@ -161,22 +177,23 @@ common::Result<common::ByteVector> packSections(const project& manifest,
       if (auto sized = format->rewriteSizes(out); !sized) return std::unexpected(sized.error());
     }
   }
-  if (manifest.Compressed) referenced.insert(std::string(kOriginalRefPackName));
+  if (compression != nullptr) referenced.insert(std::string(compression->StoredName));
   for (const auto& [name, content] : projectFiles) {
     if (!referenced.contains(name)) return common::failf("unreferenced project file {}", name);
   }
   if (auto valid = Validate(manifest.Format, out, 0); !valid) {
     return std::unexpected(common::wrap("rebuilt " + manifest.Format, valid.error()));
   }
-  if (!manifest.Compressed) return out;
+  if (compression == nullptr) return out;
 
-  auto original = decompressedOriginal(manifest, projectFiles);
+  // An unchanged resource packs back to the stream it was read from; a changed
+  // one is compressed anew with the stream's own compression and header type.
+  auto original = decompressedOriginal(manifest, *compression, projectFiles);
   if (!original) return std::unexpected(original.error());
-  if (out == *original) {
-    const common::ByteSpan stored = projectFiles.at(std::string(kOriginalRefPackName));
-    return common::ByteVector(stored.begin(), stored.end());
+  if (out == original->decoded) {
+    return common::ByteVector(original->stream.begin(), original->stream.end());
   }
-  return encodeRefPack(out);
+  return compression->encode(out, streamType(original->stream));
 }
 
 }  // namespace

@@ -8,24 +8,23 @@
 
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "resources/project/compression.hpp"
 #include "resources/project/formats.hpp"
-#include "resources/project/refpack.hpp"
 #include "resources/project/section_encodings.hpp"
 
 namespace resources {
 
 namespace {
 
-// A resource of a format stored RefPack-compressed when it lacks its magic:
-// its decoded bytes, or nothing when it is stored plain.
-common::Result<std::optional<common::ByteVector>> unpacked(const Format& format,
-                                                           common::ByteSpan data) {
+// A resource of a format stored compressed when it lacks its magic: its
+// decoded bytes and compression, or nothing when it is stored plain.
+common::Result<std::optional<decompressed>> unpacked(const Format& format, common::ByteSpan data) {
   const std::string_view magic = format.plainMagic;
   if (magic.empty() ||
       (data.size() >= magic.size() && common::asText(data.first(magic.size())) == magic)) {
     return std::nullopt;
   }
-  return decodeRefPack(data);
+  return decompress(data);
 }
 
 section gapSection(std::int64_t offset, std::int64_t end, bool reachesEnd) {
@@ -115,10 +114,14 @@ common::Result<extractedFiles> extractSections(const Format& format,
   if (!decoded) return std::unexpected(decoded.error());
   common::SharedBytes resource = data;
   if (*decoded) {
+    const compressionKind& kind = *(*decoded)->kind;
     manifest.Compressed = true;
-    manifest.DecodedSHA = digest(**decoded);
-    projectFiles[std::string(kOriginalRefPackName)].pieces = {data};
-    resource = common::SharedBytes::own(std::move(**decoded));
+    // RefPack, which manifests name by leaving the member out, keeps the
+    // manifests of older projects unchanged.
+    if (&kind != compressionNamed("")) manifest.Compression = std::string(kind.Name);
+    manifest.DecodedSHA = digest((*decoded)->bytes);
+    projectFiles[std::string(kind.StoredName)].pieces = {data};
+    resource = common::SharedBytes::own(std::move((*decoded)->bytes));
   }
 
   if (auto parsed = manifest.parse(resource.span()); !parsed) {
@@ -172,12 +175,12 @@ common::Status Validate(std::string_view name, common::ByteSpan data, std::int64
   if (format != nullptr && format->validate != nullptr) {
     return format->validate(data, maxTextureSize);
   }
-  std::optional<common::ByteVector> decoded;
+  std::optional<decompressed> decoded;
   if (format != nullptr) {
     auto unpackedData = unpacked(*format, data);
     if (!unpackedData) return std::unexpected(unpackedData.error());
     decoded = std::move(*unpackedData);
-    if (decoded) data = *decoded;
+    if (decoded) data = decoded->bytes;
   }
   project manifest;
   manifest.Format = std::string(name);

@@ -62,6 +62,9 @@ struct project {
   std::vector<section> Sections{};
   std::vector<fixup> Fixups{};
   bool Compressed = false;
+  // The compression of a compressed resource (a row of compression.hpp);
+  // empty for RefPack.
+  std::string Compression{};
   std::string DecodedSHA{};
   // The model metadata of a version-2 model project.
   std::optional<fceMetadata> FCE{};

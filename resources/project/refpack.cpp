@@ -5,6 +5,7 @@
 
 #include "common/byte_reader.hpp"
 #include "common/byte_writer.hpp"
+#include "resources/project/stream_header.hpp"
 
 namespace resources {
 
@@ -121,22 +122,25 @@ common::Result<ByteVector> decodeCommands(ByteSpan in, std::size_t length) {
 
 }  // namespace
 
+bool isRefPackType(std::uint16_t type) {
+  return (type & 0x7EFF) == 0x10FB;
+}
+
 common::Result<ByteVector> decodeRefPack(ByteSpan data) {
-  if (data.size() < 5 || (data[0] != 0x10 && data[0] != 0x11) || data[1] != 0xFB) {
+  if (data.size() < 5 || !isRefPackType(streamType(data))) {
     return common::fail("expected SHPI or EA RefPack stream");
   }
-  // Flags 0x11 put a 3-byte field before the length, which decoding does not need.
-  common::ByteReader header(data.subspan(data[0] == 0x11 ? 5 : 2));
-  const auto length = header.u24be();
-  if (!length) return common::fail("truncated RefPack header");
-  const ByteSpan commands = header.rest();
+  const auto header = readStreamHeader(data, "RefPack");
+  if (!header) return std::unexpected(header.error());
+  const std::size_t length = header->unpackedSize;
+  const ByteSpan commands = data.subspan(header->length);
   // Commands too few to make the length the header claims fail whatever they
-  // hold. A short hostile stream claiming 16 MiB is refused by a checking pass
+  // hold. A short hostile stream claiming megabytes is refused by a checking pass
   // before anything is allocated for it.
-  if (*length / kMaxGrowth > commands.size()) {
-    if (auto checked = decodeCommands<Pass::check>(commands, *length); !checked) return checked;
+  if (length / kMaxGrowth > commands.size()) {
+    if (auto checked = decodeCommands<Pass::check>(commands, length); !checked) return checked;
   }
-  return decodeCommands<Pass::decode>(commands, *length);
+  return decodeCommands<Pass::decode>(commands, length);
 }
 
 }  // namespace resources

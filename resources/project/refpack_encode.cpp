@@ -14,6 +14,7 @@
 
 #include "common/byte_writer.hpp"
 #include "resources/project/refpack.hpp"
+#include "resources/project/stream_header.hpp"
 
 namespace resources {
 
@@ -27,6 +28,8 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr std::size_t kMaxLength = (std::size_t{1} << 24) - 1;
 constexpr std::size_t kHeaderSize = 5;
+// The header encodeRefPack writes: 0x10 0xFB and the length in 3 bytes.
+constexpr std::uint16_t kPlainType = 0x10FB;
 constexpr std::size_t kMaxRun = 112;
 constexpr std::size_t kMinCopy = 3;
 constexpr std::size_t kMaxCopy = 1028;
@@ -534,6 +537,13 @@ common::Result<ByteVector> encodeRefPack(ByteSpan data) {
   // start of the parse can take a command byte more than literals alone.
   if (out.size() > literalStreamSize(data.size())) return literalStream(data);
   return out.take();
+}
+
+common::Result<ByteVector> encodeRefPackAs(ByteSpan data, std::uint16_t type) {
+  if (!isRefPackType(type)) return common::fail("expected a RefPack stream type");
+  auto encoded = encodeRefPack(data);
+  if (!encoded || type == kPlainType) return encoded;
+  return framedStream(type, data.size(), ByteSpan(*encoded).subspan(kHeaderSize), "RefPack");
 }
 
 std::size_t refPackBound(std::size_t length) {

@@ -12,9 +12,9 @@
 #include "common/byte_reader.hpp"
 #include "common/json_writer.hpp"
 #include "common/utf8.hpp"
+#include "resources/project/compression.hpp"
 #include "resources/project/formats.hpp"
 #include "resources/project/project.hpp"
-#include "resources/project/refpack.hpp"
 #include "resources/textures/art.hpp"
 #include "resources/textures/fsh.hpp"
 #include "resources/textures/fsh_pixels.hpp"
@@ -115,9 +115,9 @@ common::Result<fshContainer> readContainer(common::ByteSpan stored) {
   container.data = stored;
   const std::string_view magic = resources::findFormat("fsh")->plainMagic;
   if (stored.size() < magic.size() || common::asText(stored.first(magic.size())) != magic) {
-    auto decoded = resources::decodeRefPack(stored);
+    auto decoded = resources::decompress(stored);
     if (!decoded) return std::unexpected(decoded.error());
-    container.decoded = std::move(*decoded);
+    container.decoded = std::move(decoded->bytes);
     container.data = container.decoded;
   }
   resources::project parsed;
