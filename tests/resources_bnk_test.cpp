@@ -494,6 +494,15 @@ TEST(BnkBank, LoopsFollowTheSamplesLength) {
   ASSERT_FALSE(packed);
   EXPECT_EQ(packed.error().message,
             "sample_000.wav: loop 10 to 299 cannot be written into the PT header");
+
+  // A loop start without an end is named by itself.
+  files startOnly = extractProject(
+      "bnk", bnkFile({ptHeader(ptAudio(256, 100, ptProperty(0x86, 70, 2)))}, 256, filler(200, 1)));
+  startOnly["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, filler(100, 2)));
+  const auto refused = resources::Pack("bnk", startOnly);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "sample_000.wav: loop start 70 does not fit its length of 50 samples");
 }
 
 // A project extracted before loops were WAV chunks follows an end one past

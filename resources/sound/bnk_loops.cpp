@@ -41,11 +41,11 @@ std::string sampleName(const audioStream& stream, const section& s) {
   return fmt::format("{}: {}", s.File, stream.name);
 }
 
+// A loop that the header states without an end is named by its start.
 std::unexpected<common::Error> loopDoesNotFit(const audioStream& stream, const packedSample& sample,
-                                              const loopProperties& properties,
-                                              const sampleLoop& loop) {
+                                              bool hasEnd, const sampleLoop& loop) {
   const std::string name = sampleName(stream, *sample.extracted);
-  if (properties.end.position < 0) {
+  if (!hasEnd) {
     return common::failf("{}: loop start {} does not fit its length of {} samples", name,
                          loop.start, sample.newFrames);
   }
@@ -93,8 +93,8 @@ common::Status writeStreamLoop(common::ByteVector& out, const audioStream& strea
                                const packedSample& sample, const std::set<std::int64_t>& fixed) {
   const loopProperties properties(stream);
   sampleLoop loop = followLength(properties, sample, fixed);
-  // The editor's loop lies within the new samples.
-  bool editorLoopFits = true;
+  // The editor's loop, where it gave one, lies within the new samples.
+  std::optional<bool> editorLoopFits;
   // The WAV file's loop is the stream's own when the file is named after it.
   if (sample.extracted->File == stream.name + ".wav") {
     const auto wav = decodeWAV(sample.file);
@@ -107,9 +107,12 @@ common::Status writeStreamLoop(common::ByteVector& out, const audioStream& strea
       editorLoopFits = wav->loop->start <= wav->loop->end && wav->loop->end < sample.newFrames;
     }
   }
-  const bool fits = editorLoopFits && loop.start <= sample.newFrames && loop.end >= 0 &&
-                    loop.end <= sample.newFrames;
-  if (!fits) return loopDoesNotFit(stream, sample, properties, loop);
+  const bool fits = editorLoopFits.value_or(true) && loop.start <= sample.newFrames &&
+                    loop.end >= 0 && loop.end <= sample.newFrames;
+  if (!fits) {
+    return loopDoesNotFit(stream, sample,
+                          properties.end.position >= 0 || editorLoopFits.has_value(), loop);
+  }
   if (!writeProperty(out, properties.start, loop.start) ||
       !writeProperty(out, properties.end, loop.end)) {
     return common::failf("{}: loop {} to {} cannot be written into the PT header",
