@@ -1,7 +1,8 @@
 // PT headers: parsePT answers for any bytes and any start and end (taken from
 // the input's first bytes); what it accepts has one to sixteen streams, named
 // after the first, whose values lie inside the header in their stated width,
-// and ends behind its end key within the limit.
+// and ends behind its end key within the limit. A stream's loop, where it
+// has one, lies within its samples.
 #include <algorithm>
 #include <string>
 
@@ -33,6 +34,10 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
                   "alternate streams are numbered");
   }
   for (const resources::audioStream& stream : *streams) {
+    const auto loop = resources::streamLoop(stream);
+    const std::int64_t frames = resources::streamProperty(stream, resources::kPTSampleCount).value;
+    fuzz::require(!loop || (loop->start >= 0 && loop->start <= loop->end && loop->end < frames),
+                  "a loop lies within the samples");
     for (const auto& [key, value] : stream.fields) {
       fuzz::require(key < 0xFC && value.width >= 0 && value.width <= 4 &&
                         value.position >= start + 4 && value.position + value.width <= limit &&

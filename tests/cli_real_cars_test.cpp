@@ -46,7 +46,7 @@ TEST(RealCars, SubExtractionKeepsWhatItCannotConvertAndPacksBackByteForByte) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "car/careng.bnk"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "car/dash.fsh"));
   EXPECT_TRUE(readText(dir.path() / "car/careng.bnk/sample_003.wav") ==
-              wavFile(1, 16, 22050, engine.stated(engine.samples.back())));
+              engine.wav(engine.samples.back()));
 
   result = trakker(dir, {"viv", "pack", "car", "-o", "same.viv", "--sub"});
   ASSERT_EQ(result.status, 0) << result.err;

@@ -165,8 +165,19 @@ TEST(BnkBank, CutsEverySampleIntoASectionWithItsFixups) {
   const resources::pcm stereo8{.Channels = 2, .Bits = 8, .Rate = 11025};
   const std::vector<resources::section> sections = {
       {.File = "header.bin", .Offset = 0, .Size = kPool, .Encoding = "raw"},
-      {.File = "sample_000.wav", .Offset = 512, .Size = 200, .Encoding = "wav", .Audio = mono16},
-      {.File = "sample_002.wav", .Offset = 712, .Size = 102, .Encoding = "wav", .Audio = stereo8},
+      // A looped sample's WAV file carries the loop behind its samples.
+      {.File = "sample_000.wav",
+       .Offset = 512,
+       .Size = 200,
+       .Encoding = "wav",
+       .Footer = bytesOf(smplChunk(22050, 0, 99)),
+       .Audio = mono16},
+      {.File = "sample_002.wav",
+       .Offset = 712,
+       .Size = 102,
+       .Encoding = "wav",
+       .Footer = bytesOf(smplChunk(11025, 5, 10)),
+       .Audio = stereo8},
       {.File = "opaque_0000032e.bin", .Offset = 814, .Size = 2, .Encoding = "raw"},
       {.File = "sample_002_alt1.bin", .Offset = 816, .Size = 32, .Encoding = "raw"},
       {.File = "sample_003.wav", .Offset = 848, .Size = 14, .Encoding = "wav", .Audio = mono16},
@@ -185,16 +196,19 @@ TEST(BnkBank, CutsEverySampleIntoASectionWithItsFixups) {
                             .Target = target,
                             .Divisor = divisor};
   };
+  // The loops are no fixups: packing moves them by the WAV files.
   const std::vector<resources::fixup> fixups = {
-      big(40 + 14, 4, 512, 0),  big(40 + 20, 4, 512, 2),  big(40 + 26, 4, 512, 2),
-      big(78 + 14, 4, 712, 0),  big(78 + 20, 4, 712, 2),  big(122 + 3, 4, 816, 0),
-      big(142 + 14, 3, 848, 0), big(142 + 19, 2, 848, 2), big(167 + 14, 4, 512, 0),
-      big(167 + 20, 4, 512, 2),
+      big(40 + 14, 4, 512, 0),  big(40 + 20, 4, 512, 2),  big(78 + 14, 4, 712, 0),
+      big(78 + 20, 4, 712, 2),  big(122 + 3, 4, 816, 0),  big(142 + 14, 3, 848, 0),
+      big(142 + 19, 2, 848, 2), big(167 + 14, 4, 512, 0), big(167 + 20, 4, 512, 2),
   };
   EXPECT_EQ(manifest.Fixups, fixups);
 
-  EXPECT_EQ(text(projectFiles.at("sample_000.wav")), wavFile(1, 16, 22050, filler(200, 1)));
-  EXPECT_EQ(text(projectFiles.at("sample_002.wav")), wavFile(2, 8, 11025, kSecond));
+  // The loop over the whole sample ends at its last sample (0x87 holds one
+  // past it), the partial loop where 0x87 says.
+  EXPECT_EQ(text(projectFiles.at("sample_000.wav")),
+            loopedWavFile(1, 16, 22050, filler(200, 1), 0, 99));
+  EXPECT_EQ(text(projectFiles.at("sample_002.wav")), loopedWavFile(2, 8, 11025, kSecond, 5, 10));
   EXPECT_EQ(text(projectFiles.at("sample_002_alt1.bin")), kADPCM);
   EXPECT_EQ(text(projectFiles.at("header.bin")), bank.substr(0, kPool));
   EXPECT_EQ(projectFiles.size(), sections.size() + 1);
@@ -338,6 +352,28 @@ TEST(BnkBank, RefusesHeadersRunningIntoThePoolOutsideTheInsertedShape) {
         filler(32, 3));
   };
   ASSERT_TRUE(resources::Extract("bnk", bytesOf(bank(64, 12))));
+  // An inserted header and the zero bytes (0 to 3) up to the 4-byte boundary,
+  // which the first sample holds with it.
+  for (const std::size_t size : {30u, 31u, 32u, 33u}) {
+    SCOPED_TRACE(size);
+    const std::size_t padded = (size + 3) / 4 * 4;
+    const std::string inserted = insertedHeaderBank(
+        {ptHeaderOfSize(ptAudio(64, 12), 32), ptHeaderOfSize(ptAudio(88, 4), size)}, 64,
+        filler(32, 3));
+    ASSERT_EQ(inserted.size(), 60 + padded + 4 + 32);
+    const files projectFiles = extractProject("bnk", inserted);
+    const auto manifest = manifestOf(projectFiles);
+    ASSERT_GE(manifest.Sections.size(), 2u);
+    EXPECT_EQ(text(manifest.Sections[1].Header), inserted.substr(64, padded - 4));
+    EXPECT_EQ(pack(projectFiles), inserted);
+  }
+  std::string padNotZero = insertedHeaderBank(
+      {ptHeaderOfSize(ptAudio(64, 12), 32), ptHeaderOfSize(ptAudio(88, 4), 31)}, 64, filler(32, 3));
+  padNotZero[91] = '\x01';
+  // A header that would need 4 pad bytes is not of the inserted shape.
+  std::string fourShort = insertedHeaderBank(
+      {ptHeaderOfSize(ptAudio(64, 12), 32), ptHeaderOfSize(ptAudio(88, 4), 28)}, 64, filler(32, 3));
+  fourShort.replace(12, 4, le32(28));
   std::string toTheEnd = bank(64, 12);
   // The inserted header loses its end key and runs through the file.
   toTheEnd[91] = '\x80';
@@ -349,6 +385,8 @@ TEST(BnkBank, RefusesHeadersRunningIntoThePoolOutsideTheInsertedShape) {
   };
   const std::vector<Case> cases = {
       {toTheEnd, "unterminated PT header"},
+      {padNotZero, "unterminated PT header"},
+      {fourShort, "unterminated PT header"},
       {longer, "unterminated PT header"},
       {bank(60, 14), "sample_000: audio data points outside pool"},
       {bank(68, 10), "BNK PT header runs into the data pool"},
@@ -396,6 +434,135 @@ TEST(BnkBank, ALongerOrShorterSampleMovesTheLaterOnesAndRewritesTheHeaders) {
   ASSERT_EQ(packed.size(), bank.size() + 26);
   EXPECT_EQ(packed.substr(142 + 19, 2), std::string("\0\x14", 2));
   EXPECT_EQ(packed.substr(12, 4), le32(static_cast<std::uint32_t>(packed.size() - kPool)));
+}
+
+// One looped mono 16-bit sample at 256, its loop start and end in width
+// bytes each (the end's value at 54 for width 2).
+std::string loopedBank(std::uint32_t count, StatedLoop loop, const std::string& samples,
+                       std::size_t width = 2) {
+  return bnkFile(
+      {ptHeader(ptAudio(256, count,
+                        ptProperty(0x86, loop.start, width) + ptProperty(0x87, loop.end, width)))},
+      256, samples);
+}
+
+// 0x87 is the loop's last sample. After a change of length a loop that ended
+// at the old last sample, or one past it, ends there again; any other loop
+// stays and must fit.
+TEST(BnkBank, LoopsFollowTheSamplesLength) {
+  struct Case {
+    std::uint32_t count;
+    StatedLoop loop;
+    std::uint32_t frames;
+    std::uint32_t end;
+    std::string error{};
+  };
+  const std::vector<Case> cases = {
+      {100, {10, 100}, 120, 120},
+      {100, {10, 100}, 50, 50},
+      {100, {10, 99}, 120, 119},
+      {100, {10, 99}, 50, 49},
+      {100, {10, 60}, 80, 60},
+      {100, {60, 80}, 99, 80},
+      // Start + 0x87 beyond the count, as in the game's banks: an end, not a
+      // length.
+      {100, {70, 90}, 95, 90},
+      {100, {10, 60}, 50, 0, "sample_000.wav: loop 10 to 60 does not fit its length of 50 samples"},
+      {100, {60, 99}, 50, 0, "sample_000.wav: loop 60 to 49 does not fit its length of 50 samples"},
+      {100, {10, 99}, 0, 0, "sample_000.wav: loop 10 to -1 does not fit its length of 0 samples"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.loop.end) + " " + std::to_string(c.frames));
+    const std::string bank = loopedBank(c.count, c.loop, filler(2 * c.count, 1));
+    files edited = extractProject("bnk", bank);
+    const std::string samples = filler(2 * c.frames, 2);
+    edited["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, samples));
+    const auto packed = resources::Pack("bnk", edited);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(packed);
+      EXPECT_EQ(packed.error().message, c.error);
+      continue;
+    }
+    ASSERT_TRUE(packed) << packed.error().message;
+    EXPECT_EQ(text(*packed), loopedBank(c.frames, {c.loop.start, c.end}, samples));
+  }
+
+  // An end that its width cannot hold any more.
+  files narrow = extractProject("bnk", loopedBank(200, {10, 199}, filler(400, 1), 1));
+  narrow["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, filler(600, 2)));
+  const auto packed = resources::Pack("bnk", narrow);
+  ASSERT_FALSE(packed);
+  EXPECT_EQ(packed.error().message,
+            "sample_000.wav: loop 10 to 299 cannot be written into the PT header");
+
+  // A loop start without an end is named by itself.
+  files startOnly = extractProject(
+      "bnk", bnkFile({ptHeader(ptAudio(256, 100, ptProperty(0x86, 70, 2)))}, 256, filler(200, 1)));
+  startOnly["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, filler(100, 2)));
+  const auto refused = resources::Pack("bnk", startOnly);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "sample_000.wav: loop start 70 does not fit its length of 50 samples");
+}
+
+// A project extracted before loops were WAV chunks follows an end one past
+// the last sample by a fixup; packing leaves what that fixup wrote.
+TEST(BnkBank, AnOlderProjectsLoopFixupStaysAsWritten) {
+  const std::string bank = loopedBank(100, {10, 100}, filler(200, 1));
+  files older = extractProject("bnk", bank);
+  auto manifest = manifestOf(older);
+  manifest.Fixups.push_back(
+      {.Position = 54, .Width = 2, .Endian = "big", .Target = 256, .Divisor = 2});
+  manifest.Sections[1].Footer.clear();
+  const std::string json = resources::manifestJSON(manifest);
+  older[".zelkresource.json"] = bytesOf(json);
+  const std::string samples = filler(198, 2);
+  older["sample_000.wav"] = bytesOf(wavFile(1, 16, 22050, samples));
+  EXPECT_EQ(pack(older), loopedBank(99, {10, 99}, samples));
+}
+
+// A smpl loop other than the extracted one is the bank's new loop; a WAV file
+// without one, or with the extracted one, keeps the bank's.
+TEST(BnkBank, TakesTheLoopOfTheWavFile) {
+  const std::string bank = loopedBank(100, {10, 100}, filler(200, 1));
+  const files projectFiles = extractProject("bnk", bank);
+  const std::string samples = filler(200, 1);
+  const auto withLoop = [&samples](std::uint32_t start, std::uint32_t end) {
+    return bytesOf(riffWave(riffChunk("fmt ", pcmFormat(1, 16, 22050)) +
+                            riffChunk("data", samples) + smplChunk(22050, start, end)));
+  };
+  struct Case {
+    common::ByteVector wav;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {withLoop(10, 99), bank},
+      {bytesOf(wavFile(1, 16, 22050, samples)), bank},
+      {withLoop(20, 99), loopedBank(100, {20, 100}, samples)},
+      {withLoop(10, 50), loopedBank(100, {10, 50}, samples)},
+      {withLoop(0, 0), loopedBank(100, {0, 0}, samples)},
+  };
+  for (const Case& c : cases) {
+    files edited = projectFiles;
+    edited["sample_000.wav"] = c.wav;
+    EXPECT_EQ(pack(edited), c.expected);
+  }
+
+  // A project without the extracted loop takes any smpl loop.
+  auto manifest = manifestOf(projectFiles);
+  manifest.Sections[1].Footer.clear();
+  files older = projectFiles;
+  older[".zelkresource.json"] = bytesOf(resources::manifestJSON(manifest));
+  older["sample_000.wav"] = withLoop(10, 99);
+  EXPECT_EQ(pack(older), loopedBank(100, {10, 99}, samples));
+
+  // A sample without loop properties has no room for one.
+  files unlooped = extractProject("bnk", bnkFile({ptHeader(ptAudio(256, 100))}, 256, samples));
+  unlooped["sample_000.wav"] = withLoop(10, 50);
+  const auto packed = resources::Pack("bnk", unlooped);
+  ASSERT_FALSE(packed);
+  EXPECT_EQ(packed.error().message,
+            "sample_000.wav: loop 10 to 50 cannot be written into the PT header");
 }
 
 TEST(BnkBank, RefusesSamplesThatCannotBePacked) {

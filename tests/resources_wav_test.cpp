@@ -3,6 +3,7 @@
 // byte, bytes behind the RIFF size) and every format that is refused.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,55 @@ TEST(WavFiles, EncodeWritesTheHeaderTheSamplesAndAPadByte) {
   EXPECT_EQ(text(even), wavFile(2, 16, 44100, samples));
   EXPECT_EQ(text(even).substr(28, 4), le32(44100 * 4));
   EXPECT_EQ(text(even).substr(32, 2), le16(4));
+}
+
+// A looped sample's file carries one forward loop in a "smpl" chunk behind
+// its samples, the chunk that sample editors show and change.
+TEST(WavFiles, ALoopIsASmplChunkBehindTheSamples) {
+  const resources::pcm mono8{.Channels = 1, .Bits = 8, .Rate = 22050};
+  const resources::sampleLoop loop{.start = 1, .end = 2};
+  const auto file = resources::encodeWAV(mono8, bytesOf("abc"), loop);
+  EXPECT_EQ(text(file), loopedWavFile(1, 8, 22050, "abc", 1, 2));
+  EXPECT_EQ(file.size(), 48u + 68u);
+  // 45351 ns a sample at 22050 Hz, unity note 60.
+  EXPECT_EQ(text(file).substr(48 + 16, 8), le32(45351) + le32(60));
+  const auto decoded = resources::decodeWAV(file);
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  EXPECT_EQ(std::string(common::asText(decoded->samples)), "abc");
+  EXPECT_EQ(decoded->loop, loop);
+  EXPECT_EQ(resources::sampleChunkLoop(bytesOf(smplChunk(22050, 7, 9))),
+            (resources::sampleLoop{.start = 7, .end = 9}));
+  EXPECT_EQ(resources::sampleChunkLoop(bytesOf(riffChunk("LIST", "INFO"))), std::nullopt);
+  EXPECT_EQ(resources::sampleChunkLoop({}), std::nullopt);
+
+  const std::string fmt = riffChunk("fmt ", pcmFormat(1, 8, 22050));
+  const std::string data = riffChunk("data", "abcd");
+  struct Case {
+    std::string name;
+    std::string file;
+    std::optional<resources::sampleLoop> loop;
+  };
+  const std::vector<Case> cases = {
+      {"no smpl chunk", riffWave(fmt + data), std::nullopt},
+      {"a smpl chunk of no loops", riffWave(fmt + smplChunk(22050, 0, 0, 0) + data), std::nullopt},
+      {"smpl before the data", riffWave(fmt + smplChunk(8000, 1, 3) + data),
+       resources::sampleLoop{.start = 1, .end = 3}},
+      // The first loop is the sample's.
+      {"two loops", riffWave(fmt + data + smplChunk(22050, 2, 3, 2)),
+       resources::sampleLoop{.start = 2, .end = 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = resources::decodeWAV(bytesOf(c.file));
+    ASSERT_TRUE(found) << found.error().message;
+    EXPECT_EQ(found->loop, c.loop);
+  }
+  std::string shortLoop = smplChunk(22050, 1, 2);
+  shortLoop.replace(4, 4, le32(50));
+  EXPECT_EQ(decodeError(riffWave(fmt + data + shortLoop.substr(0, 58))),
+            "truncated WAV smpl chunk");
+  EXPECT_EQ(decodeError(riffWave(fmt + data + riffChunk("smpl", filler(20)))),
+            "truncated WAV smpl chunk");
 }
 
 TEST(WavFiles, DecodeReadsFilesAsAudioEditorsWriteThem) {
@@ -139,6 +189,13 @@ TEST(WavFiles, RecordingsOfTheSectionFormatBecomeItsSamples) {
   const auto stereo = resources::importSection(bytesOf(wavFile(2, 16, 22050, "abcd")), s);
   ASSERT_FALSE(stereo);
   EXPECT_EQ(stereo.error().message, "WAV format must remain 22050 Hz, 1 channel(s), 16-bit PCM");
+  // The chunks of the section's footer (a loop) follow the samples.
+  resources::section looped = s;
+  looped.Footer = bytesOf(smplChunk(22050, 0, 1));
+  const auto withLoop = resources::exportSection(bytesOf("abcd"), looped);
+  ASSERT_TRUE(withLoop) << withLoop.error().message;
+  EXPECT_EQ(text(*withLoop), loopedWavFile(1, 16, 22050, "abcd", 0, 1));
+
   const auto broken = resources::importSection(bytesOf("RIFF"), s);
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().message, "expected PCM RIFF/WAVE");

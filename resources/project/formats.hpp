@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +51,13 @@ struct Format {
   common::Result<poolMove> (*settleSections)(common::ByteVector& out,
                                              std::span<const section> sections,
                                              bool resized) = nullptr;
+  // Writes what the project's files say beyond their sections' bytes (the
+  // loops of a bank's WAV files) into the packed resource once its numbers are
+  // written; newSizes holds each section's new size by its extracted offset.
+  // None for formats whose files say nothing more.
+  common::Status (*finishPack)(common::ByteVector& out, const project& manifest,
+                               const fileViews& projectFiles,
+                               const std::map<std::int64_t, std::int64_t>& newSizes) = nullptr;
   // The format's own project in place of sections: extraction, and the pack
   // of a version-2 project.
   extractFunction extract = nullptr;

@@ -177,6 +177,12 @@ common::Result<common::ByteVector> packSections(const project& manifest,
       if (auto sized = format->rewriteSizes(out); !sized) return std::unexpected(sized.error());
     }
   }
+  if (format->finishPack != nullptr) {
+    if (auto finished = format->finishPack(out, manifest, projectFiles, layout.newSize);
+        !finished) {
+      return std::unexpected(finished.error());
+    }
+  }
   if (compression != nullptr) referenced.insert(std::string(compression->StoredName));
   for (const auto& [name, content] : projectFiles) {
     if (!referenced.contains(name)) return common::failf("unreferenced project file {}", name);

@@ -15,11 +15,14 @@ namespace resources {
 
 namespace {
 
-// A WAV file whose samples are a part of data.
+// A WAV file whose samples are a part of data, with the chunks of the
+// section's footer (a sample's loop) behind them.
 common::Result<filePieces> exportWAVPieces(const common::SharedBytes& data, const section& s) {
   if (!s.Audio) return common::fail("missing PCM metadata");
-  filePieces pieces{common::SharedBytes::own(encodeWAVHeader(*s.Audio, data.size())), data};
+  filePieces pieces{
+      common::SharedBytes::own(encodeWAVHeader(*s.Audio, data.size(), s.Footer.size())), data};
   if (data.size() % 2 != 0) pieces.push_back(common::SharedBytes::own(common::ByteVector(1, 0)));
+  if (!s.Footer.empty()) pieces.push_back(common::SharedBytes::own(s.Footer));
   return pieces;
 }
 

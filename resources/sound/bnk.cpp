@@ -2,8 +2,9 @@
 // offset and size), a directory of slots each holding the distance from
 // itself to its PT header, the PT headers, and the pool of sample data. Each
 // sample stream's data becomes a section: PCM samples a "wav" section that may
-// change length, EA ADPCM samples a "raw" one. The data offsets, sample counts
-// and whole-sample loop lengths in the PT headers become big-endian fixups.
+// change length, EA ADPCM samples a "raw" one. The data offsets and sample
+// counts in the PT headers become big-endian fixups; a looped sample's WAV
+// file carries its loop (see bnk_loops.cpp).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -61,11 +62,21 @@ common::Result<bankHeader> readBankHeader(common::ByteSpan data) {
   return header;
 }
 
+// Whether the bytes from a PT header's end to target are the zero bytes that
+// bring it to the next 4-byte boundary (none when it ends on one).
+bool paddedTo(common::ByteSpan data, std::int64_t end, std::int64_t target) {
+  if (target < end || target != (end + 3) / 4 * 4) return false;
+  const auto pad =
+      data.subspan(static_cast<std::size_t>(end), static_cast<std::size_t>(target - end));
+  return std::ranges::all_of(pad, [](std::uint8_t byte) { return byte == 0; });
+}
+
 // The PT header of a slot. Community tools write banks whose last PT header
-// runs into the pool: they laid out the pool before they inserted that header,
-// so the file is longer than pool offset + pool size by exactly the header's
-// length. Such a header is read as far as it goes; any other that does not
-// end before the pool is refused as before.
+// runs into the pool: they laid out the pool before they inserted that header
+// and the zero bytes that bring it to a 4-byte boundary, so the file is longer
+// than pool offset + pool size by exactly those bytes. Such a header is read as
+// far as it goes, its pad bytes kept with it; any other that does not end
+// before the pool is refused as before.
 common::Result<ptHeader> readSlotHeader(common::ByteSpan data, const bankHeader& header,
                                         std::uint64_t position, std::string_view name) {
   const auto start = static_cast<std::int64_t>(position);
@@ -74,7 +85,8 @@ common::Result<ptHeader> readSlotHeader(common::ByteSpan data, const bankHeader&
   if (inHeaders || behindPool == 0) return inHeaders;
   const auto insertedEnd = static_cast<std::int64_t>(position + behindPool);
   auto runningIn = parsePTHeader(data, start, insertedEnd, name);
-  if (!runningIn || runningIn->end != insertedEnd) return inHeaders;
+  if (!runningIn || !paddedTo(data, runningIn->end, insertedEnd)) return inHeaders;
+  runningIn->end = insertedEnd;
   return runningIn;
 }
 
@@ -108,7 +120,7 @@ struct streamFormat {
   ptValue offset;
   ptValue count;
   ptValue loopStart;
-  ptValue loopLength;
+  ptValue loopEnd;
   std::int64_t channels = 0;
   std::int64_t codec = 0;
   std::int64_t rate = 0;
@@ -118,7 +130,7 @@ struct streamFormat {
       : offset(streamProperty(stream, kPTDataOffset)),
         count(streamProperty(stream, kPTSampleCount)),
         loopStart(streamProperty(stream, kPTLoopStart)),
-        loopLength(streamProperty(stream, kPTLoopLength)),
+        loopEnd(streamProperty(stream, kPTLoopEnd)),
         channels(streamProperty(stream, kPTChannels).value),
         codec(streamProperty(stream, kPTCodec).value),
         rate(streamProperty(stream, kPTSampleRate).value),
@@ -142,12 +154,15 @@ class bankSections {
         format.rate > kMaxRate) {
       return common::failf("{}: unsupported channel count, sample depth or rate", stream.name);
     }
-    if (format.loopStart.value > format.count.value ||
-        format.loopLength.value > format.count.value) {
+    // The game's own banks end some loops one past the last sample.
+    if (format.loopStart.value > format.count.value || format.loopEnd.value > format.count.value) {
       return common::failf("{}: loop lies outside audio samples", stream.name);
     }
     auto data = dataSection(stream.name, format);
     if (!data) return std::unexpected(data.error());
+    if (const auto loop = streamLoop(stream); loop && data->Audio) {
+      data->Footer = encodeSampleChunk(*data->Audio, *loop);
+    }
     if (auto kept = keep(std::move(*data)); !kept) return kept;
     addFixups(format);
     return {};
@@ -209,10 +224,6 @@ class bankSections {
     fixups.push_back(valueFixup(format.offset, target, 0));
     if (format.codec != kPCM || format.count.value == 0) return;
     fixups.push_back(valueFixup(format.count, target, format.frameSize()));
-    // A loop over the whole sample follows the sample's new length.
-    if (format.loopLength.value == format.count.value && format.loopLength.position >= 0) {
-      fixups.push_back(valueFixup(format.loopLength, target, format.frameSize()));
-    }
   }
 
   static fixup valueFixup(const ptValue& value, std::int64_t target, std::int64_t divisor) {
@@ -314,13 +325,20 @@ common::Status project::parseBNK(common::ByteSpan data) {
   return {};
 }
 
-common::Result<std::vector<audioStream>> bankStreams(common::ByteSpan data) {
-  project checked;
-  if (auto parsed = checked.parseBNK(data); !parsed) return std::unexpected(parsed.error());
-  const auto read = readSlotHeaders(data, *readBankHeader(data));
+common::Result<std::vector<audioStream>> slotStreams(common::ByteSpan data) {
+  const auto header = readBankHeader(data);
+  if (!header) return std::unexpected(header.error());
+  const auto read = readSlotHeaders(data, *header);
+  if (!read) return std::unexpected(read.error());
   std::vector<audioStream> streams;
   for (const slotHeader& slot : read->headers) std::ranges::copy(slot, std::back_inserter(streams));
   return streams;
+}
+
+common::Result<std::vector<audioStream>> bankStreams(common::ByteSpan data) {
+  project checked;
+  if (auto parsed = checked.parseBNK(data); !parsed) return std::unexpected(parsed.error());
+  return slotStreams(data);
 }
 
 }  // namespace resources

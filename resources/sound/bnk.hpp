@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "common/bytes.hpp"
 #include "common/error.hpp"
 #include "resources/project/project.hpp"
+#include "resources/sound/wav.hpp"
 
 // "PT" property headers of BNK sound banks: a sequence of keyed items that
 // state each sample stream's format and where its data lies.
@@ -38,12 +40,21 @@ inline constexpr std::uint8_t kPTCodec = 0x83;
 inline constexpr std::uint8_t kPTSampleRate = 0x84;
 inline constexpr std::uint8_t kPTSampleCount = 0x85;
 inline constexpr std::uint8_t kPTLoopStart = 0x86;
-inline constexpr std::uint8_t kPTLoopLength = 0x87;
+// The loop's last sample: in the banks the game ships it is sample count - 1
+// or sample count for a loop that runs to the end, never a length.
+inline constexpr std::uint8_t kPTLoopEnd = 0x87;
+// The studio's name for kPTLoopEnd, which it still shows as a length.
+inline constexpr std::uint8_t kPTLoopLength = kPTLoopEnd;
 inline constexpr std::uint8_t kPTDataOffset = 0x88;
 inline constexpr std::uint8_t kPTBytesPerSample = 0x92;
 
 // A property's value, or the default of a stream whose header does not set it.
 ptValue streamProperty(const audioStream& stream, std::uint8_t key);
+
+// The loop of a stream whose header sets a loop end, as a WAV file holds it:
+// an end one past the last sample becomes the last sample. None for a stream
+// without a loop end, without samples or whose loop starts behind its end.
+std::optional<sampleLoop> streamLoop(const audioStream& stream);
 
 // The streams of a PT header and the position behind its end key.
 struct ptHeader {
@@ -60,6 +71,10 @@ common::Result<ptHeader> parsePTHeader(common::ByteSpan data, std::int64_t start
 // named name, each alternate stream "%s_alt%d" after it.
 common::Result<std::vector<audioStream>> parsePT(common::ByteSpan data, std::int64_t start,
                                                  std::int64_t end, std::string_view name);
+
+// The streams of a bank's PT headers in slot order, the streams of a PT header
+// once however many slots name it; the samples they state are not checked.
+common::Result<std::vector<audioStream>> slotStreams(common::ByteSpan data);
 
 // The streams of a bank that reads as a project, in slot order, the streams
 // of a PT header once however many slots name it.
@@ -79,5 +94,15 @@ struct poolMove {
 // moves for any other bank or when the layout can stay.
 common::Result<poolMove> clearBankPool(common::ByteVector& out, std::span<const section> sections,
                                        bool resized);
+
+// The loops of a packed bank (out, its other numbers written) that its WAV
+// files change: a smpl loop other than the one extracted is written into the
+// loop start and end in the width each had; after a change of length, a loop
+// end at the old last sample (or one past it) moves to the new one in the same
+// form, and any other loop must still fit. newSizes holds each section's new
+// size by its extracted offset.
+common::Status writeBankLoops(common::ByteVector& out, const project& manifest,
+                              const fileViews& projectFiles,
+                              const std::map<std::int64_t, std::int64_t>& newSizes);
 
 }  // namespace resources

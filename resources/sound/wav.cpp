@@ -1,6 +1,7 @@
 // RIFF/WAVE files of integer PCM samples. Audio editors write further chunks
 // (LIST, fact, cue, ...) before or after the samples, and every chunk of odd
-// size is followed by a pad byte that its size does not count.
+// size is followed by a pad byte that its size does not count. A looped sample
+// carries its loop in a "smpl" chunk, where sample editors show and change it.
 #include "resources/sound/wav.hpp"
 
 #include <cstdint>
@@ -17,6 +18,13 @@ constexpr std::size_t kHeaderSize = 44;
 constexpr std::uint32_t kFmtSize = 16;
 constexpr std::uint16_t kIntegerPCM = 1;
 constexpr std::uint32_t kMaxRate = 384000;
+// The "smpl" body: nine 32-bit numbers, the last two the loop count and the
+// size of sampler data behind the loops, then 24 bytes per loop (cue point,
+// type, start, end, fraction, play count).
+constexpr std::uint32_t kSampleHeaderSize = 36;
+constexpr std::uint32_t kSampleLoopSize = 24;
+constexpr std::uint32_t kUnityNote = 60;
+constexpr std::uint32_t kForwardLoop = 0;
 
 std::uint64_t frameSize(const pcm& format) {
   return static_cast<std::uint64_t>(format.Channels * format.Bits / 8);
@@ -44,12 +52,29 @@ common::Result<pcm> readFormat(common::ByteSpan chunk) {
   return format;
 }
 
+// The first loop of a "smpl" body; none when it lists no loop.
+common::Result<std::optional<sampleLoop>> readLoop(common::ByteSpan chunk) {
+  common::ByteReader reader(chunk);
+  const auto loops = reader.from(kSampleHeaderSize - 8).u32le();
+  common::ByteReader first = reader.from(kSampleHeaderSize + 8);
+  const auto start = first.u32le();
+  const auto end = first.u32le();
+  if (!loops) return common::fail("truncated WAV smpl chunk");
+  if (*loops == 0) return std::nullopt;
+  if (chunk.size() < kSampleHeaderSize + kSampleLoopSize || !start || !end) {
+    return common::fail("truncated WAV smpl chunk");
+  }
+  return sampleLoop{.start = *start, .end = *end};
+}
+
 // The 44 bytes before the samples; the RIFF size counts the pad byte behind an
-// odd number of sample bytes.
-void writeHeader(common::ByteWriter& out, const pcm& info, std::size_t sampleBytes) {
+// odd number of sample bytes and the chunks behind the samples.
+void writeHeader(common::ByteWriter& out, const pcm& info, std::size_t sampleBytes,
+                 std::size_t trailingBytes) {
   const auto blockAlign = static_cast<std::uint16_t>(info.Bits * info.Channels / 8);
   out.bytes(common::asBytes("RIFF"));
-  out.u32le(static_cast<std::uint32_t>(kHeaderSize - 8 + sampleBytes + sampleBytes % 2));
+  out.u32le(
+      static_cast<std::uint32_t>(kHeaderSize - 8 + sampleBytes + sampleBytes % 2 + trailingBytes));
   out.bytes(common::asBytes("WAVEfmt "));
   out.u32le(kFmtSize);
   out.u16le(kIntegerPCM);
@@ -64,19 +89,56 @@ void writeHeader(common::ByteWriter& out, const pcm& info, std::size_t sampleByt
 
 }  // namespace
 
-common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples) {
+common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples,
+                             const std::optional<sampleLoop>& loop) {
   const std::size_t padding = samples.size() % 2;
-  common::ByteWriter out(kHeaderSize + samples.size() + padding);
-  writeHeader(out, info, samples.size());
+  const common::ByteVector trailing = loop ? encodeSampleChunk(info, *loop) : common::ByteVector();
+  common::ByteWriter out(kHeaderSize + samples.size() + padding + trailing.size());
+  writeHeader(out, info, samples.size(), trailing.size());
   out.bytes(samples);
   out.pad(padding);
+  out.bytes(trailing);
   return out.take();
 }
 
-common::ByteVector encodeWAVHeader(const pcm& info, std::size_t sampleBytes) {
+common::ByteVector encodeWAVHeader(const pcm& info, std::size_t sampleBytes,
+                                   std::size_t trailingBytes) {
   common::ByteWriter out(kHeaderSize);
-  writeHeader(out, info, sampleBytes);
+  writeHeader(out, info, sampleBytes, trailingBytes);
   return out.take();
+}
+
+common::ByteVector encodeSampleChunk(const pcm& info, const sampleLoop& loop) {
+  constexpr std::uint32_t size = kSampleHeaderSize + kSampleLoopSize;
+  constexpr std::uint64_t nanoseconds = 1'000'000'000;
+  const auto rate = static_cast<std::uint64_t>(info.Rate > 0 ? info.Rate : 1);
+  common::ByteWriter out(8 + size);
+  out.bytes(common::asBytes("smpl"));
+  out.u32le(size);
+  out.u32le(0);  // manufacturer
+  out.u32le(0);  // product
+  out.u32le(static_cast<std::uint32_t>((nanoseconds + rate / 2) / rate));
+  out.u32le(kUnityNote);
+  out.pad(12);  // pitch fraction, SMPTE format and offset
+  out.u32le(1);
+  out.u32le(0);  // no sampler data
+  out.u32le(0);  // cue point
+  out.u32le(kForwardLoop);
+  out.u32le(static_cast<std::uint32_t>(loop.start));
+  out.u32le(static_cast<std::uint32_t>(loop.end));
+  out.u32le(0);  // fraction
+  out.u32le(0);  // played without end
+  return out.take();
+}
+
+std::optional<sampleLoop> sampleChunkLoop(common::ByteSpan chunk) {
+  common::ByteReader reader(chunk);
+  const auto id = reader.bytes(4);
+  const auto size = reader.u32le();
+  const auto body = size ? reader.bytes(*size) : common::fail("");
+  if (!body || common::asText(*id) != "smpl") return std::nullopt;
+  const auto loop = readLoop(*body);
+  return loop ? *loop : std::nullopt;
 }
 
 common::Result<decodedWAV> decodeWAV(common::ByteSpan data) {
@@ -96,6 +158,7 @@ common::Result<decodedWAV> decodeWAV(common::ByteSpan data) {
 
   std::optional<pcm> format;
   std::optional<common::ByteSpan> samples;
+  std::optional<sampleLoop> loop;
   // A chunk's 8-byte header fits before riffSize + 8 exactly when it starts at
   // or before riffSize.
   (void)chunks->seek(12);
@@ -112,13 +175,17 @@ common::Result<decodedWAV> decodeWAV(common::ByteSpan data) {
       auto found = readFormat(chunk);
       if (!found) return std::unexpected(found.error());
       format = *found;
+    } else if (id == "smpl") {
+      auto found = readLoop(chunk);
+      if (!found) return std::unexpected(found.error());
+      loop = *found;
     }
     if (*size % 2 != 0 && !chunks->skip(1)) break;
   }
   if (!format || !samples || samples->size() % frameSize(*format) != 0) {
     return common::fail("missing WAV format/data or incomplete PCM frame");
   }
-  return decodedWAV{.format = *format, .samples = *samples};
+  return decodedWAV{.format = *format, .samples = *samples, .loop = loop};
 }
 
 }  // namespace resources

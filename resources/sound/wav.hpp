@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "common/bytes.hpp"
 #include "common/error.hpp"
 #include "resources/project/project.hpp"
@@ -8,19 +11,36 @@
 // in both directions; only the chunk structure around them is written or read.
 namespace resources {
 
+// A forward loop over frames start to end, end being the loop's last frame.
+struct sampleLoop {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  bool operator==(const sampleLoop&) const = default;
+};
+
 struct decodedWAV {
   pcm format;
   // The bytes of the "data" chunk, borrowed from the file.
   common::ByteSpan samples;
+  // The first loop of the "smpl" chunk; none without one.
+  std::optional<sampleLoop> loop{};
 };
 
 // A 44-byte header ("RIFF", "WAVE", a 16-byte "fmt " chunk of integer PCM and
-// the "data" chunk header), the samples and a pad byte after an odd count.
-common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples);
-// What encodeWAV writes before sampleBytes bytes of samples.
-common::ByteVector encodeWAVHeader(const pcm& info, std::size_t sampleBytes);
+// the "data" chunk header), the samples, a pad byte after an odd count and,
+// for a looped sample, its "smpl" chunk.
+common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples,
+                             const std::optional<sampleLoop>& loop = std::nullopt);
+// What encodeWAV writes before sampleBytes bytes of samples that chunks of
+// trailingBytes bytes follow.
+common::ByteVector encodeWAVHeader(const pcm& info, std::size_t sampleBytes,
+                                   std::size_t trailingBytes = 0);
+// The "smpl" chunk of one forward loop, as samplers and sample editors read it.
+common::ByteVector encodeSampleChunk(const pcm& info, const sampleLoop& loop);
+// The loop of a chunk that encodeSampleChunk wrote; none for any other bytes.
+std::optional<sampleLoop> sampleChunkLoop(common::ByteSpan chunk);
 // The format and samples of an integer PCM file in 8 or 16 bits, mono or
-// stereo, with any other chunks before or after the data skipped.
+// stereo, and its loop; any other chunks before or after the data skipped.
 common::Result<decodedWAV> decodeWAV(common::ByteSpan data);
 
 }  // namespace resources

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,24 +72,34 @@ inline std::string ptHeaderOfSize(std::string_view items, std::size_t size) {
     // Items of 2 to 6 bytes; never leave a single byte over.
     std::size_t width = std::min<std::size_t>(4, left - 2);
     if (left - (width + 2) == 1) --width;
-    header += ptProperty(0x80, 0x5A5A5A5Au >> (8 * (4 - width)), width);
+    header +=
+        ptProperty(0x80, static_cast<std::uint32_t>(0x5A5A5A5Aull >> (8 * (4 - width))), width);
     left -= width + 2;
   }
   return header + "\xFF";
 }
 
-// One mono 16-bit 22050 Hz stream as community tools describe it.
-inline std::string ptMono(std::uint32_t offset, std::uint32_t count) {
-  return ptAudio(offset, count, ptProperty(0x82, 1, 1) + ptProperty(0x84, 22050, 2));
+// One mono 16-bit 22050 Hz stream as community tools describe it, with loop
+// start and end properties (two bytes each) when loop is set.
+struct StatedLoop {
+  std::uint32_t start;
+  std::uint32_t end;
+};
+inline std::string ptMono(std::uint32_t offset, std::uint32_t count,
+                          std::optional<StatedLoop> loop = std::nullopt) {
+  std::string more = ptProperty(0x82, 1, 1) + ptProperty(0x84, 22050, 2);
+  if (loop) more += ptProperty(0x86, loop->start, 2) + ptProperty(0x87, loop->end, 2);
+  return ptAudio(offset, count, more);
 }
 
 // A bank as community tools write it: they lay out the pool (at pool, its
 // stated bytes poolSize long) behind the PT headers of every used slot but the
-// last, then insert the last slot's header 4 bytes before the pool. That
-// header runs into the pool, and each sample's bytes lie the header's length
-// behind the offset its header states (4 zero bytes between the inserted
-// header and the first sample). headers holds every slot's header ("" for an
-// empty slot); the earlier ones fill the room up to 4 bytes before the pool.
+// last, then insert the last slot's header, with the zero bytes that bring it
+// to a 4-byte boundary, 4 bytes before the pool. That header runs into the
+// pool, and each sample's bytes lie the inserted bytes' length behind the
+// offset its header states (4 zero bytes between the inserted header and the
+// first sample). headers holds every slot's header ("" for an empty slot);
+// the earlier ones fill the room up to 4 bytes before the pool.
 inline std::string insertedHeaderBank(const std::vector<std::string>& headers, std::uint32_t pool,
                                       std::string_view samples) {
   const auto count = static_cast<std::uint32_t>(headers.size());
@@ -104,7 +115,9 @@ inline std::string insertedHeaderBank(const std::vector<std::string>& headers, s
     bank += le32(position - (20 + 4 * i));
     written += headers[i];
   }
-  return bank + written + std::string(4, '\0') + std::string(samples);
+  bank += written;
+  bank.resize((bank.size() + 3) / 4 * 4, '\0');
+  return bank + std::string(4, '\0') + std::string(samples);
 }
 
 // A RIFF chunk with its pad byte after an odd size.
@@ -135,12 +148,36 @@ inline std::string wavFile(std::uint16_t channels, std::uint16_t bits, std::uint
   return riffWave(riffChunk("fmt ", pcmFormat(channels, bits, rate)) + riffChunk("data", samples));
 }
 
+// A "smpl" chunk as sample editors write it: no maker, the sample period in
+// nanoseconds, unity note 60, and forward loops from start to end (the last
+// frame), played without end, each further loop one frame later.
+inline std::string smplChunk(std::uint32_t rate, std::uint32_t start, std::uint32_t end,
+                             std::uint32_t loops = 1) {
+  std::string body = le32(0) + le32(0) + le32((1000000000u + rate / 2) / rate) + le32(60) +
+                     le32(0) + le32(0) + le32(0) + le32(loops) + le32(0);
+  for (std::uint32_t i = 0; i < loops; ++i) {
+    body += le32(i) + le32(0) + le32(start + i) + le32(end + i) + le32(0) + le32(0);
+  }
+  return riffChunk("smpl", body);
+}
+
+// A looped sample's WAV file as extraction writes it: the samples, then the
+// loop.
+inline std::string loopedWavFile(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
+                                 std::string_view samples, std::uint32_t start, std::uint32_t end) {
+  return riffWave(riffChunk("fmt ", pcmFormat(channels, bits, rate)) + riffChunk("data", samples) +
+                  smplChunk(rate, start, end));
+}
+
 // A bank of the shape community tools write (see insertedHeaderBank), with
 // mono 16-bit 22050 Hz streams whose stated data chains from the pool offset.
 struct StatedSample {
   std::string name;
   std::uint32_t offset;
   std::uint32_t count;
+  std::optional<StatedLoop> loop{};
+  // Where the header's loop end property holds its two bytes.
+  std::uint32_t loopEndAt = 0;
 };
 struct CommunityBank {
   std::string bytes;
@@ -152,12 +189,21 @@ struct CommunityBank {
   std::string stated(const StatedSample& sample) const {
     return bytes.substr(sample.offset, 2 * std::size_t{sample.count});
   }
+  // The WAV file of a sample as extraction writes it: its stated bytes and its
+  // loop, whose end one past the last sample is the last sample.
+  std::string wav(const StatedSample& sample, std::string_view frames) const {
+    if (!sample.loop) return wavFile(1, 16, 22050, frames);
+    return loopedWavFile(1, 16, 22050, frames, sample.loop->start,
+                         std::min(sample.loop->end, sample.count - 1));
+  }
+  std::string wav(const StatedSample& sample) const { return wav(sample, stated(sample)); }
 };
 
 struct UsedSlot {
   std::uint32_t slot;
   std::size_t headerSize;
   std::uint32_t count;
+  std::optional<StatedLoop> loop = std::nullopt;
 };
 
 inline CommunityBank communityBank(std::uint32_t slots, const std::vector<UsedSlot>& used,
@@ -165,30 +211,46 @@ inline CommunityBank communityBank(std::uint32_t slots, const std::vector<UsedSl
   CommunityBank bank{.bytes = {}, .pool = pool, .lastHeader = pool - 4, .samples = {}};
   std::vector<std::string> headers(slots);
   std::uint32_t offset = pool;
+  std::uint32_t position = 20 + 4 * slots;
   for (const UsedSlot& u : used) {
-    headers[u.slot] = ptHeaderOfSize(ptMono(offset, u.count), u.headerSize);
-    bank.samples.push_back({fmt::format("sample_{:03d}", u.slot), offset, u.count});
+    const std::string mono = ptMono(offset, u.count, u.loop);
+    headers[u.slot] = ptHeaderOfSize(mono, u.headerSize);
+    // ptHeader's 11 bytes before the items; the end property last but 0x8A.
+    const auto loopEndAt = static_cast<std::uint32_t>(position + 11 + mono.size() - 3 - 2);
+    bank.samples.push_back(
+        {fmt::format("sample_{:03d}", u.slot), offset, u.count, u.loop, u.loop ? loopEndAt : 0});
     offset += 2 * u.count;
+    position += static_cast<std::uint32_t>(u.headerSize);
   }
   bank.bytes = insertedHeaderBank(headers, pool, filler(offset - pool, 77));
   return bank;
 }
 
-// ocareng.bnk: 4 slots, 0 and 3 used, the last PT header at 0x5C to 0x93.
+// ocareng.bnk: 4 slots, 0 and 3 used, the last PT header at 0x5C, 55 bytes
+// up to its end key at 0x92, and one zero byte at 0x93. Slot 0 loops to one
+// past its last sample, slot 3 to its last sample.
 inline CommunityBank smallCommunityBank() {
-  return communityBank(4, {{0, 56, 29568}, {3, 56, 29569}}, 0x60);
+  return communityBank(
+      4, {{0, 56, 29568, StatedLoop{2000, 29568}}, {3, 55, 29569, StatedLoop{100, 29568}}}, 0x60);
 }
 
 // careng.bnk: 84 slots, 18 used; PT headers at 0x164, 0x18C, 0x1C4, ... and
-// the last (slot 83) at 0x56C; 10,747 samples at 0x570 up to 41,157 samples
-// ending at 0xEE9BE.
+// the last (slot 83) at 0x56C, 55 bytes up to its end key at 0x5A2 and one
+// zero byte at 0x5A3; 10,747 samples at 0x570 up to 41,157 samples ending at
+// 0xEE9BE. The loops end at the last sample, one past it, or within the
+// sample where start + end runs past the sample count.
 inline CommunityBank realCommunityBank() {
   std::vector<UsedSlot> used = {{2, 40, 10747}};
   for (std::uint32_t k = 1; k <= 16; ++k) {
     const std::size_t size = k == 1 ? 56 : (k <= 7 ? 63 : 62);
-    used.push_back({2 + 4 * k, size, k == 16 ? 27261u : 27254u});
+    const std::uint32_t count = k == 16 ? 27261u : 27254u;
+    std::optional<StatedLoop> loop;
+    if (k % 2 == 1) loop = StatedLoop{1000 * k, count - 1};
+    if (k == 4) loop = StatedLoop{0, count};
+    if (k == 6 || k == 10) loop = StatedLoop{20000, 26000};
+    used.push_back({2 + 4 * k, size, count, loop});
   }
-  used.push_back({83, 56, 41157});
+  used.push_back({83, 55, 41157, StatedLoop{4096, 41156}});
   return communityBank(84, used, 0x570);
 }
 
