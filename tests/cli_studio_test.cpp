@@ -712,7 +712,7 @@ TEST_F(StudioUnderAttack, SIGTERMEndsItWhateverAClientDoes) {
   // interrupt waits 20 s and then kills it, which gives -1.
   EXPECT_EQ(server->interrupt(), 0);
   report("SIGTERM with a trickling client", "the process ended after",
-         fmt(secondsSince(start)) + " s");
+         fmt(secondsSince(start) * 1000) + " ms");
 }
 #endif
 
