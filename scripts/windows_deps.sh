@@ -100,7 +100,7 @@ microhttpd=$(fetch_source libmicrohttpd-dev)
     cat "$sources/microhttpd.log" >&2
     exit 1
   }
-  make -s -C src/microhttpd install-libLTLIBRARIES >/dev/null
+  cp src/microhttpd/.libs/libmicrohttpd.a "$prefix/lib/"
   cp src/include/microhttpd.h "$prefix/include/"
 )
 write_pc libmicrohttpd "$(upstream_version libmicrohttpd-dev)" "-lmicrohttpd -lws2_32" ""
