@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows program into PREFIX with MinGW-w64, all
-# from Debian: utf8proc, libspng, nettle and cpp-httplib from the source
-# packages of the versions installed for the Linux build, GoogleTest from
+# from Debian: utf8proc, libspng, nettle, libmicrohttpd (the studio's server)
+# and cpp-httplib (the client of the studio's tests) from the source packages
+# of the versions installed for the Linux build, GoogleTest from
 # /usr/src/googletest, and the {fmt} and nlohmann/json headers of their -dev
 # packages. zlib comes built from libz-mingw-w64-dev. A finished PREFIX is
 # kept as it is.
@@ -9,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$(realpath -m "${1:?usage: scripts/windows_deps.sh PREFIX}")
-[ -f "$prefix/done" ] && [ -f "$prefix/lib/libcpp-httplib.a" ] && exit 0
+[ -f "$prefix/done" ] && [ -f "$prefix/lib/libmicrohttpd.a" ] && exit 0
 
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
@@ -84,6 +85,25 @@ nettle=$(fetch_source nettle-dev)
   cp libnettle.a "$prefix/lib/"
 )
 write_pc nettle "$(upstream_version nettle-dev)" -lnettle ""
+
+# libmicrohttpd's own build, static and plain HTTP only: the studio serves the
+# loopback and uses none of its TLS, authentication, form parsing or upgrades.
+microhttpd=$(fetch_source libmicrohttpd-dev)
+(
+  cd "$microhttpd"
+  ./configure -q --host=$host CC="$cc" CFLAGS="${cflags[*]}" --prefix="$prefix" \
+    --libdir="$prefix/lib" --disable-shared --enable-static --disable-https --disable-curl \
+    --disable-doc --disable-examples --disable-postprocessor --disable-bauth --disable-dauth \
+    --disable-httpupgrade >/dev/null
+  # Its warnings, too, show only on failure.
+  make -s -j2 -C src/microhttpd >"$sources/microhttpd.log" 2>&1 || {
+    cat "$sources/microhttpd.log" >&2
+    exit 1
+  }
+  cp src/microhttpd/.libs/libmicrohttpd.a "$prefix/lib/"
+  cp src/include/microhttpd.h "$prefix/include/"
+)
+write_pc libmicrohttpd "$(upstream_version libmicrohttpd-dev)" "-lmicrohttpd -lws2_32" ""
 
 # cpp-httplib split into a header and one source file as Debian's library is
 # (the awk does what its split.py does), built without TLS and compression:

@@ -1,9 +1,5 @@
 #include "studio/request_guard.hpp"
 
-#include <httplib.h>
-
-#include <array>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -18,14 +14,9 @@ constexpr std::string_view kContentSecurityPolicy =
     "style-src 'self'; connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
     "form-action 'self'";
 
-void refuse(httplib::Response& response, int status, std::string_view message) {
-  response.status = status;
-  response.set_content(nlohmann::json{{"error", message}}.dump() + "\n", "application/json");
-}
-
 // The value of one cookie of the Cookie header, empty when it has none.
-std::string cookieValue(const httplib::Request& request, std::string_view name) {
-  const std::string header = request.get_header_value("Cookie");
+std::string cookieValue(const Request& request, std::string_view name) {
+  const std::string header = request.header("Cookie");
   std::string_view rest = header;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find(';'), rest.size());
@@ -52,98 +43,87 @@ std::string_view reasonOf(int status) {
   }
 }
 
-bool isJSON(const httplib::Request& request) {
-  const std::string type = request.get_header_value("Content-Type");
+bool isJSON(const Request& request) {
+  const std::string type = request.header("Content-Type");
   const std::string_view media = std::string_view(type).substr(0, type.find(';'));
   return media == "application/json";
 }
 
-class Checks {
- public:
-  explicit Checks(Guard guard)
-      : guard_(std::move(guard)),
-        hosts_{fmt::format("{}:{}", kLoopback, guard_.port),
-               fmt::format("localhost:{}", guard_.port)} {}
-
-  httplib::Server::HandlerResponse operator()(const httplib::Request& request,
-                                              httplib::Response& response) const {
-    using enum httplib::Server::HandlerResponse;
-    // A name that resolves to the loopback address must not reach the studio.
-    if (!isOwnHost(request.get_header_value("Host"))) {
-      refuse(response, 403, "the studio answers only to 127.0.0.1 and localhost");
-      return Handled;
-    }
-    if (request.has_header("Origin") && !isOwnOrigin(request.get_header_value("Origin"))) {
-      refuse(response, 403, "requests from other sites are refused");
-      return Handled;
-    }
-    if (request.method == "GET" && request.path == "/" && request.has_param("token")) {
-      if (!sameToken(request.get_param_value("token"), guard_.token)) {
-        refuse(response, 403, "wrong token; open the address that trakker studio printed");
-        return Handled;
-      }
-      response.set_header("Set-Cookie", fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/",
-                                                    kTokenCookie, guard_.token));
-      response.set_redirect("/", 303);
-      return Handled;
-    }
-    const std::string header = request.get_header_value(std::string(kTokenHeader));
-    const bool headerRight = sameToken(header, guard_.token);
-    if (!headerRight && !sameToken(cookieValue(request, kTokenCookie), guard_.token)) {
-      refuse(response, 403, "missing or wrong token; open the address that trakker studio printed");
-      return Handled;
-    }
-    if (request.method != "GET" && request.method != "HEAD") {
-      // A cookie is sent along by any site's form; only the page can set the header.
-      if (!headerRight) {
-        refuse(response, 403, "a change needs the X-Trakker-Token header");
-        return Handled;
-      }
-      if (!isJSON(request)) {
-        refuse(response, 415, "a change must be sent as application/json");
-        return Handled;
-      }
-    }
-    return Unhandled;
-  }
-
- private:
-  bool isOwnHost(std::string_view host) const { return host == hosts_[0] || host == hosts_[1]; }
-  bool isOwnOrigin(std::string_view origin) const {
-    return origin.starts_with("http://") && isOwnHost(origin.substr(7));
-  }
-
-  Guard guard_;
-  std::array<std::string, 2> hosts_;
-};
-
 }  // namespace
 
-void guardRequests(httplib::Server& http, const Guard& guard) {
-  http.set_default_headers({
-      {"X-Content-Type-Options", "nosniff"},
-      {"Cache-Control", "no-store"},
-      {"Referrer-Policy", "no-referrer"},
-      {"Content-Security-Policy", std::string(kContentSecurityPolicy)},
-  });
-  http.set_payload_max_length(kMaxRequestBody);
-  http.set_pre_routing_handler(Checks(guard));
-  http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-    if (!response.body.empty()) return;
+std::string tokenCookie(int port) {
+  return fmt::format("trakker_token_{}", port);
+}
+
+RequestGuard::RequestGuard(std::string token, int port)
+    : token_(std::move(token)),
+      cookie_(tokenCookie(port)),
+      hosts_{fmt::format("{}:{}", kLoopback, port), fmt::format("localhost:{}", port)} {}
+
+bool RequestGuard::admits(const Request& request, Response& response) const {
+  // A name that resolves to the loopback address must not reach the studio.
+  if (!isOwnHost(request.header("Host"))) {
+    refuse(response, 403, "the studio answers only to 127.0.0.1 and localhost");
+    return false;
+  }
+  if (request.hasHeader("Origin") && !isOwnOrigin(request.header("Origin"))) {
+    refuse(response, 403, "requests from other sites are refused");
+    return false;
+  }
+  if (request.method == "GET" && request.path == "/" && request.hasParam("token")) {
+    if (!sameToken(request.param("token"), token_)) {
+      refuse(response, 403, "wrong token; open the address that trakker studio printed");
+      return false;
+    }
+    response.setHeader("Set-Cookie",
+                       fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", cookie_, token_));
+    response.setRedirect("/", 303);
+    return false;
+  }
+  const bool headerRight = sameToken(request.header(kTokenHeader), token_);
+  if (!headerRight && !sameToken(cookieValue(request, cookie_), token_)) {
+    refuse(response, 403, "missing or wrong token; open the address that trakker studio printed");
+    return false;
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    // A cookie is sent along by any site's form; only the page can set the header.
+    if (!headerRight) {
+      refuse(response, 403, "a change needs the X-Trakker-Token header");
+      return false;
+    }
+    if (!isJSON(request)) {
+      refuse(response, 415, "a change must be sent as application/json");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RequestGuard::isOwnHost(std::string_view host) const {
+  return host == hosts_[0] || host == hosts_[1];
+}
+
+bool RequestGuard::isOwnOrigin(std::string_view origin) const {
+  return origin.starts_with("http://") && isOwnHost(origin.substr(7));
+}
+
+void refuse(Response& response, int status, std::string_view message) {
+  response.status = status;
+  response.setContent(nlohmann::json{{"error", message}}.dump() + "\n", "application/json");
+}
+
+void finishResponse(Response& response) {
+  if (response.status == 0) response.status = 500;
+  if (response.status >= 400 && response.body.empty()) {
     refuse(response, response.status, reasonOf(response.status));
-  });
-  // A car that breaks a handler in a way no check foresaw fails that request only.
-  http.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr failure) {
-        std::string message = "unexpected failure";
-        try {
-          if (failure) std::rethrow_exception(failure);
-        } catch (const std::exception& caught) {
-          message = caught.what();
-        } catch (...) {
-        }
-        refuse(response, 500, message);
-      });
+  }
+  for (const auto& [name, value] :
+       {std::pair<std::string_view, std::string_view>{"X-Content-Type-Options", "nosniff"},
+        {"Cache-Control", "no-store"},
+        {"Referrer-Policy", "no-referrer"},
+        {"Content-Security-Policy", kContentSecurityPolicy}}) {
+    response.setHeader(name, value);
+  }
 }
 
 }  // namespace studio

@@ -1,7 +1,5 @@
 #include "studio/routes.hpp"
 
-#include <httplib.h>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +8,7 @@
 #include "studio/fedata_save.hpp"
 #include "studio/installation.hpp"
 #include "studio/media/car_media.hpp"
+#include "studio/router.hpp"
 
 namespace studio {
 
@@ -19,27 +18,24 @@ namespace {
 constexpr std::size_t kMaxResponse = 256u << 20;
 constexpr std::string_view kJSON = "application/json";
 constexpr std::string_view kTokenPlace = "<!--trakker-token-->";
-// A car's key or a media id: the only text of a path that names something.
-#define STUDIO_NAME "([A-Za-z0-9_-]+)"
 
-void sendError(httplib::Response& response, const HttpError& error, std::string_view field = {}) {
+void sendError(Response& response, const HttpError& error, std::string_view field = {}) {
   nlohmann::ordered_json body = {{"error", error.message}};
   if (!field.empty()) body["field"] = field;
   response.status = error.status;
-  response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                       std::string(kJSON));
+  response.setContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                      kJSON);
 }
 
-void send(httplib::Response& response, const Reply<std::string>& reply,
-          std::string_view contentType = kJSON) {
+void send(Response& response, Reply<std::string> reply, std::string_view contentType = kJSON) {
   if (!reply) return sendError(response, reply.error());
   if (reply->size() > kMaxResponse) {
     return sendError(response, {500, "the response would be larger than 256 MiB"});
   }
-  response.set_content(*reply, std::string(contentType));
+  response.setContent(std::move(*reply), contentType);
 }
 
-void sendAsset(httplib::Response& response, const Asset& asset, std::string_view token) {
+void sendAsset(Response& response, const Asset& asset, std::string_view token) {
   std::string body(reinterpret_cast<const char*>(asset.bytes.data()), asset.bytes.size());
   if (asset.path == "index.html") {
     const std::size_t place = body.find(kTokenPlace);
@@ -48,13 +44,12 @@ void sendAsset(httplib::Response& response, const Asset& asset, std::string_view
                    "<meta name=\"trakker-token\" content=\"" + std::string(token) + "\">");
     }
   }
-  response.set_content(body, std::string(asset.contentType));
+  response.setContent(std::move(body), asset.contentType);
 }
 
 // The car named by the request's first match, or the 404 already sent.
-std::shared_ptr<Car> carOf(Installation& installation, const httplib::Request& request,
-                           httplib::Response& response) {
-  auto car = installation.find(request.matches[1].str());
+std::shared_ptr<Car> carOf(Installation& installation, const Request& request, Response& response) {
+  auto car = installation.find(request.captures[0]);
   if (!car) sendError(response, {404, "no car of that key in this installation"});
   return car;
 }
@@ -81,77 +76,72 @@ using FileFunction = common::Result<MediaFile> (*)(const viv::File&, std::string
 
 // GET path (the car's key first) answered from the car's archive.
 template <typename Answer>
-void addCarRoute(httplib::Server& http, Installation& installation, const std::string& path,
+void addCarRoute(Router& router, Installation& installation, const std::string& path,
                  Answer answer) {
-  http.Get(path,
-           [&installation, answer](const httplib::Request& request, httplib::Response& response) {
-             const auto car = carOf(installation, request, response);
-             if (!car) return;
-             const auto archive = installation.archive(car);
-             if (!archive) return sendError(response, archive.error());
-             answer(request, response, **archive);
-           });
+  router.get(path, [&installation, answer](const Request& request, Response& response) {
+    const auto car = carOf(installation, request, response);
+    if (!car) return;
+    const auto archive = installation.archive(car);
+    if (!archive) return sendError(response, archive.error());
+    answer(request, response, **archive);
+  });
 }
 
-void addListRoute(httplib::Server& http, Installation& installation, const std::string& path,
+void addListRoute(Router& router, Installation& installation, const std::string& path,
                   ListFunction list) {
-  addCarRoute(
-      http, installation, path,
-      [list](const httplib::Request&, httplib::Response& response, const viv::File& archive) {
-        auto listed = list(archive);
-        if (!listed) return sendError(response, {422, listed.error().message});
-        send(response, Reply<std::string>(std::move(*listed)));
-      });
+  addCarRoute(router, installation, path,
+              [list](const Request&, Response& response, const viv::File& archive) {
+                auto listed = list(archive);
+                if (!listed) return sendError(response, {422, listed.error().message});
+                send(response, Reply<std::string>(std::move(*listed)));
+              });
 }
 
-void addFileRoute(httplib::Server& http, Installation& installation, const std::string& path,
+void addFileRoute(Router& router, Installation& installation, const std::string& path,
                   FileFunction make) {
-  addCarRoute(http, installation, path,
-              [make](const httplib::Request& request, httplib::Response& response,
-                     const viv::File& archive) {
-                auto made = make(archive, request.matches[2].str());
+  addCarRoute(router, installation, path,
+              [make](const Request& request, Response& response, const viv::File& archive) {
+                auto made = make(archive, request.captures[1]);
                 if (!made) return sendError(response, {422, made.error().message});
                 send(response, Reply<std::string>(std::move(made->bytes)), made->contentType);
               });
 }
 
-void addMediaRoutes(httplib::Server& http, Installation& installation) {
-  const std::string car = "/api/car/" STUDIO_NAME;
-  addListRoute(http, installation, car + "/textures", textureListJSON);
-  addFileRoute(http, installation, car + "/texture/" STUDIO_NAME "\\.png", texturePNG);
-  addListRoute(http, installation, car + "/models", modelListJSON);
-  addFileRoute(http, installation, car + "/model/" STUDIO_NAME "\\.json", modelMeshJSON);
-  addListRoute(http, installation, car + "/sounds", soundListJSON);
-  addFileRoute(http, installation, car + "/sound/" STUDIO_NAME "\\.wav", soundWAV);
+void addMediaRoutes(Router& router, Installation& installation) {
+  const std::string car = "/api/car/{name}";
+  addListRoute(router, installation, car + "/textures", textureListJSON);
+  addFileRoute(router, installation, car + "/texture/{name}.png", texturePNG);
+  addListRoute(router, installation, car + "/models", modelListJSON);
+  addFileRoute(router, installation, car + "/model/{name}.json", modelMeshJSON);
+  addListRoute(router, installation, car + "/sounds", soundListJSON);
+  addFileRoute(router, installation, car + "/sound/{name}.wav", soundWAV);
 }
 
 }  // namespace
 
-void addRoutes(httplib::Server& http, Installation& installation, const std::string& token) {
-  http.Get("/", [token](const httplib::Request&, httplib::Response& response) {
+void addRoutes(Router& router, Installation& installation, const std::string& token) {
+  router.get("/", [token](const Request&, Response& response) {
     const Asset* page = findAsset("index.html");
     if (page == nullptr) return sendError(response, {404, "the page is not built in"});
     sendAsset(response, *page, token);
   });
-  http.Get("/assets/([A-Za-z0-9_.-]+)",
-           [token](const httplib::Request& request, httplib::Response& response) {
-             const Asset* asset = findAsset(request.matches[1].str());
-             if (asset == nullptr) return sendError(response, {404, "no such file"});
-             sendAsset(response, *asset, token);
-           });
-  http.Get("/api/cars", [&installation](const httplib::Request&, httplib::Response& response) {
+  router.get("/assets/{file}", [token](const Request& request, Response& response) {
+    const Asset* asset = findAsset(request.captures[0]);
+    if (asset == nullptr) return sendError(response, {404, "no such file"});
+    sendAsset(response, *asset, token);
+  });
+  router.get("/api/cars", [&installation](const Request&, Response& response) {
     send(response, installation.carsJSON());
   });
-  http.Get("/api/car/" STUDIO_NAME,
-           [&installation](const httplib::Request& request, httplib::Response& response) {
-             const auto car = carOf(installation, request, response);
-             if (!car) return;
-             const auto archive = installation.archive(car);
-             if (!archive) return sendError(response, archive.error());
-             send(response, carPageJSON(*car, **archive));
-           });
-  http.Post("/api/car/" STUDIO_NAME "/fedata", [&installation](const httplib::Request& request,
-                                                               httplib::Response& response) {
+  router.get("/api/car/{name}", [&installation](const Request& request, Response& response) {
+    const auto car = carOf(installation, request, response);
+    if (!car) return;
+    const auto archive = installation.archive(car);
+    if (!archive) return sendError(response, archive.error());
+    send(response, carPageJSON(*car, **archive));
+  });
+  router.post("/api/car/{name}/fedata", [&installation](const Request& request,
+                                                        Response& response) {
     const auto car = carOf(installation, request, response);
     if (!car) return;
     const auto change = changeOf(request.body);
@@ -163,7 +153,7 @@ void addRoutes(httplib::Server& http, Installation& installation, const std::str
     }
     send(response, saved);
   });
-  addMediaRoutes(http, installation);
+  addMediaRoutes(router, installation);
 }
 
 }  // namespace studio

@@ -2,15 +2,12 @@
 
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace studio {
 
 class Installation;
+class Router;
 
 // The page, its files and the API of the installation's cars.
-void addRoutes(httplib::Server& http, Installation& installation, const std::string& token);
+void addRoutes(Router& router, Installation& installation, const std::string& token);
 
 }  // namespace studio

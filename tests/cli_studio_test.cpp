@@ -9,11 +9,30 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cmath>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "common/path_text.hpp"
 #include "tests/support/background_process.hpp"
@@ -58,10 +77,101 @@ Entries carEntries(const FedataFields& fields) {
           {"car.fce", std::string(64, '\x11')}};
 }
 
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+void closeSocket(Socket socket) {
+  ::closesocket(socket);
+}
+int pollSockets(pollfd* sockets, unsigned long count, int milliseconds) {
+  return ::WSAPoll(sockets, count, milliseconds);
+}
+constexpr int kSendFlags = 0;
+using SendSize = int;
+// Winsock wants starting once per program.
+const bool socketsStarted = [] {
+  WSADATA data;
+  return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+void closeSocket(Socket socket) {
+  ::close(socket);
+}
+int pollSockets(pollfd* sockets, nfds_t count, int milliseconds) {
+  return ::poll(sockets, count, milliseconds);
+}
+// A write to a connection the server has closed fails rather than raising SIGPIPE.
+constexpr int kSendFlags = MSG_NOSIGNAL;
+using SendSize = std::size_t;
+#endif
+
+// A plain TCP connection to the studio, for what no HTTP client sends: a head
+// without its body, heads that never end, bodies past the cap.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (socket_ != kNoSocket &&
+        ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      closeSocket(socket_);
+      socket_ = kNoSocket;
+    }
+  }
+  ~RawConnection() {
+    if (socket_ != kNoSocket) closeSocket(socket_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return socket_ != kNoSocket; }
+  // Sends all of the bytes; false once the server has closed the connection.
+  bool send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      pollfd ready{socket_, POLLOUT, 0};
+      if (pollSockets(&ready, 1, 10000) <= 0 || (ready.revents & (POLLERR | POLLHUP)) != 0) {
+        return false;
+      }
+      const auto piece = static_cast<SendSize>(std::min<std::size_t>(bytes.size(), 1u << 16));
+      const auto sent = ::send(socket_, bytes.data(), piece, kSendFlags);
+      if (sent <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+  // Whether the server closes the connection within the time, keeping what it
+  // sent before in received().
+  bool closedByServer(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      pollfd ready{socket_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (pollSockets(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) {
+        continue;
+      }
+      char buffer[4096];
+      const auto got = ::recv(socket_, buffer, sizeof buffer, 0);
+      if (got <= 0) return true;
+      received_.append(buffer, static_cast<std::size_t>(got));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  Socket socket_;
+  std::string received_;
+};
+
 // An installation of two cars under DATA/CARS, served by trakker studio.
-class Studio : public testing::Test {
- protected:
-  void SetUp() override {
+class StudioProcess {
+ public:
+  StudioProcess() {
     writeCar("car00", carEntries(viper()));
     writeCar("car01", carEntries(diablo()));
   }
@@ -88,6 +198,9 @@ class Studio : public testing::Test {
     token = line.substr(line.find(tokenMark) + tokenMark.size());
     ASSERT_EQ(token.size(), 32u) << line;
   }
+
+  std::string cookie() const { return "trakker_token_" + std::to_string(port) + "=" + token; }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
   httplib::Client client() const {
     httplib::Client http("127.0.0.1", port);
@@ -132,6 +245,8 @@ class Studio : public testing::Test {
   std::string token;
 };
 
+class Studio : public testing::Test, public StudioProcess {};
+
 void expectErrorJSON(const httplib::Result& reply, int status) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, status) << reply->body;
@@ -143,17 +258,17 @@ TEST_F(Studio, EveryRequestNeedsTheTokenWhichTheAddressSetsAsACookie) {
   start();
   expectErrorJSON(get("/api/cars", {}), 403);
   expectErrorJSON(get("/api/cars", {{"X-Trakker-Token", std::string(32, '0')}}), 403);
-  expectErrorJSON(get("/api/cars", {{"Cookie", "trakker_token=" + token + "x"}}), 403);
+  expectErrorJSON(get("/api/cars", {{"Cookie", cookie() + "x"}}), 403);
   expectErrorJSON(get("/?token=" + std::string(32, 'f'), {}), 403);
 
   const auto entry = get("/?token=" + token, {});
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->status, 303);
   EXPECT_EQ(entry->get_header_value("Location"), "/");
-  const std::string cookie = entry->get_header_value("Set-Cookie");
-  EXPECT_EQ(cookie, "trakker_token=" + token + "; HttpOnly; SameSite=Strict; Path=/");
+  EXPECT_EQ(entry->get_header_value("Set-Cookie"),
+            cookie() + "; HttpOnly; SameSite=Strict; Path=/");
 
-  const auto listed = get("/api/cars", {{"Cookie", "other=1; trakker_token=" + token}});
+  const auto listed = get("/api/cars", {{"Cookie", "other=1; " + cookie()}});
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->status, 200) << listed->body;
   const json list = json::parse(listed->body);
@@ -207,12 +322,41 @@ TEST_F(Studio, AChangeNeedsTheTokenHeaderAndJSON) {
   const std::string before = readText(archivePath("car00"));
   const json change = {{"lang", "eng"}, {"field", "serial"}, {"value", "99"}};
   const std::string path = "/api/car/" + key + "/fedata";
-  expectErrorJSON(post(path, change, {{"Cookie", "trakker_token=" + token}}), 403);
+  expectErrorJSON(post(path, change, {{"Cookie", cookie()}}), 403);
   expectErrorJSON(post(path, change, withToken({{"Origin", "http://evil.example"}})), 403);
   expectErrorJSON(client().Post(path, withToken(), change.dump(), "text/plain"), 415);
-  expectErrorJSON(client().Post(path, withToken(), std::string(2 << 20, ' '), "application/json"),
-                  413);
+  // A body past the cap is refused on its head alone, before any of it is sent.
+  RawConnection large(port);
+  ASSERT_TRUE(large.connected());
+  ASSERT_TRUE(large.send("POST " + path + " HTTP/1.1\r\nHost: " + host() + "\r\nX-Trakker-Token: " +
+                         token + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                         std::to_string(2 << 20) + "\r\n\r\n"));
+  EXPECT_TRUE(large.closedByServer(std::chrono::seconds(30)));
+  EXPECT_THAT(large.received(), testing::StartsWith("HTTP/1.1 413 "));
+  EXPECT_THAT(large.received(), testing::HasSubstr("{\"error\":"));
   EXPECT_EQ(readText(archivePath("car00")), before);
+}
+
+TEST_F(Studio, TwoStudiosInOneBrowserKeepTheirOwnCookies) {
+  start();
+  StudioProcess other;
+  other.start();
+  ASSERT_NE(other.port, port);
+  const auto entry = other.get("/?token=" + other.token, {});
+  ASSERT_TRUE(entry);
+  EXPECT_THAT(entry->get_header_value("Set-Cookie"), testing::StartsWith(other.cookie() + ";"));
+  // A browser sends both studios' cookies to each, as it keeps them apart by host only.
+  const std::string both = cookie() + "; " + other.cookie();
+  for (const StudioProcess* studio :
+       {static_cast<const StudioProcess*>(this), static_cast<const StudioProcess*>(&other)}) {
+    const auto listed = studio->get("/api/cars", {{"Cookie", both}});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->status, 200) << listed->body;
+  }
+  expectErrorJSON(other.get("/api/cars", {{"Cookie", cookie()}}), 403);
+  expectErrorJSON(other.get("/api/cars", {{"Cookie", "trakker_token_" + std::to_string(other.port) +
+                                                         "=" + token}}),
+                  403);
 }
 
 TEST_F(Studio, PathsOutsideTheListReachNothing) {
@@ -360,6 +504,215 @@ TEST_F(Studio, AnInterruptEndsItCleanly) {
   start();
   ASSERT_TRUE(get("/api/cars"));
   EXPECT_EQ(server->interrupt(), 0);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process's resident memory in MiB; none where /proc does not tell it.
+std::optional<double> residentMiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return std::nullopt;
+}
+
+// Clients that send a request head a line at a time, one line every interval,
+// and never end it.
+class Tricklers {
+ public:
+  Tricklers(int port, int count, const std::string& firstLine, std::chrono::milliseconds interval) {
+    for (int i = 0; i < count; ++i) {
+      connections_.push_back(std::make_unique<RawConnection>(port));
+      closed_.emplace_back(!connections_.back()->connected() ||
+                           !connections_.back()->send(firstLine));
+    }
+    thread_ = std::thread([this, interval] {
+      for (int line = 0; !stopping_; ++line) {
+        for (std::size_t i = 0; i < connections_.size(); ++i) {
+          if (closed_[i]) continue;
+          if (connections_[i]->closedByServer(std::chrono::milliseconds(0)) ||
+              !connections_[i]->send("X-Slow-" + std::to_string(line) + ": 1\r\n")) {
+            closed_[i] = true;
+          }
+        }
+        std::this_thread::sleep_for(interval);
+      }
+    });
+  }
+  ~Tricklers() { stop(); }
+  Tricklers(const Tricklers&) = delete;
+  Tricklers& operator=(const Tricklers&) = delete;
+
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::size_t closedCount() const {
+    std::size_t closed = 0;
+    for (const std::atomic<bool>& one : closed_) closed += one ? 1u : 0u;
+    return closed;
+  }
+  std::size_t count() const { return connections_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<RawConnection>> connections_;
+  std::deque<std::atomic<bool>> closed_;
+  std::atomic<bool> stopping_ = false;
+  std::thread thread_;
+};
+
+// The attacks of a local process on the studio: each is bounded in count and
+// time, and while it goes on, a request with the token is still answered; after
+// it, the server's memory is back under 64 MiB.
+class StudioUnderAttack : public Studio {
+ protected:
+  std::string headStart() const {
+    return "GET /api/cars HTTP/1.1\r\nHost: " + host() + "\r\nX-Trakker-Token: " + token + "\r\n";
+  }
+  std::optional<double> memory() const { return residentMiB(server->pid()); }
+
+  // A request of the page, which must be answered while the attack holds.
+  void expectAnswered(std::string_view attack) {
+    const auto start = Clock::now();
+    const auto reply = get("/api/cars");
+    const double seconds = secondsSince(start);
+    ASSERT_TRUE(reply) << attack;
+    EXPECT_EQ(reply->status, 200) << attack;
+    report(attack, "a request during it answered in", fmt(seconds * 1000) + " ms");
+  }
+  void expectMemoryBack(std::string_view attack, std::optional<double> before) {
+    const auto after = memory();
+    if (!after || !before) return;
+    report(attack, "memory before and after", fmt(*before) + " MiB, " + fmt(*after) + " MiB");
+    EXPECT_LT(*after, 64.0) << attack;
+  }
+  void report(std::string_view attack, std::string_view what, const std::string& figure) {
+    std::cout << "[ figures  ] " << attack << ": " << what << " " << figure << "\n";
+  }
+  static std::string fmt(double value) {
+    std::string text = std::to_string(std::round(value * 10) / 10);
+    return text.substr(0, text.find('.') + 2);
+  }
+};
+
+TEST_F(StudioUnderAttack, HeadsPastTheCapAreCutOffUnread) {
+  start();
+  const auto before = memory();
+  constexpr std::size_t kClients = 10;
+  constexpr std::size_t kAttempt = 50u << 20;
+  const std::string line = "X-Filler: " + std::string(1000, 'a') + "\r\n";
+  std::vector<std::size_t> sent(kClients, 0);
+  std::vector<std::thread> clients;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      RawConnection flood(port);
+      if (!flood.connected() || !flood.send(headStart())) return;
+      std::string block;
+      while (block.size() < (1u << 16)) block += line;
+      while (sent[i] < kAttempt && flood.send(block)) sent[i] += block.size();
+    });
+  }
+  expectAnswered("10 clients sending 50 MB of headers each");
+  for (std::thread& client : clients) client.join();
+  for (const std::size_t bytes : sent) EXPECT_LT(bytes, 16u << 20);
+  report("10 clients sending 50 MB of headers each", "most bytes one sent before it was cut off",
+         fmt(static_cast<double>(std::ranges::max(sent)) / 1024) + " KiB");
+  expectMemoryBack("10 clients sending 50 MB of headers each", before);
+}
+
+TEST_F(StudioUnderAttack, TricklingHeadsHoldNoThreadAndEndAtTheirDeadline) {
+  start();
+  const auto before = memory();
+  Tricklers tricklers(port, 24, headStart(), std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  expectAnswered("24 clients trickling header lines");
+  EXPECT_EQ(tricklers.closedCount(), 0u);
+  // However steadily the lines come, each head meets the whole head's deadline.
+  const auto start = Clock::now();
+  while (tricklers.closedCount() < tricklers.count() && secondsSince(start) < 60) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(tricklers.closedCount(), tricklers.count());
+  tricklers.stop();
+  expectMemoryBack("24 clients trickling header lines", before);
+}
+
+TEST_F(StudioUnderAttack, IdleConnectionsAreBoundedOldestFirst) {
+  start();
+  const auto before = memory();
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  const auto opened = Clock::now();
+  for (int i = 0; i < 300; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(port));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  expectAnswered("300 idle connections");
+  // The bound is far below 300, and the oldest are dropped first; on a machine
+  // so slow that the head deadline has passed, all of them are.
+  const auto closed = [&](std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      count += idle[i]->closedByServer(std::chrono::milliseconds(0)) ? 1u : 0u;
+    }
+    return count;
+  };
+  const auto waited = Clock::now();
+  while (closed(0, 100) < 100 && secondsSince(waited) < 30) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(closed(0, 100), 100u);
+  const std::size_t newestOpen = 32 - closed(idle.size() - 32, idle.size());
+  if (secondsSince(opened) < 4) {
+    EXPECT_EQ(newestOpen, 32u);
+  }
+  idle.clear();
+  expectMemoryBack("300 idle connections", before);
+}
+
+TEST_F(StudioUnderAttack, AChunkedBodyPastTheCapIsCutOff) {
+  start();
+  const auto before = memory();
+  const std::string key = keyOf("car00");
+  const std::string archive = readText(archivePath("car00"));
+  RawConnection upload(port);
+  ASSERT_TRUE(upload.connected());
+  ASSERT_TRUE(upload.send(
+      "POST /api/car/" + key + "/fedata HTTP/1.1\r\nHost: " + host() + "\r\nX-Trakker-Token: " +
+      token + "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "10000\r\n" + std::string(1u << 16, ' ') + "\r\n";
+  std::size_t sent = 0;
+  // Half the cap first, then a request while the upload is open.
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(upload.send(chunk));
+    sent += chunk.size();
+  }
+  expectAnswered("a chunked body of 64 MiB");
+  while (sent < (64u << 20) && upload.send(chunk)) sent += chunk.size();
+  EXPECT_LT(sent, 16u << 20);
+  report("a chunked body of 64 MiB", "bytes sent before it was cut off",
+         fmt(static_cast<double>(sent) / 1024) + " KiB");
+  EXPECT_TRUE(upload.closedByServer(std::chrono::seconds(30)));
+  EXPECT_EQ(readText(archivePath("car00")), archive);
+  expectMemoryBack("a chunked body of 64 MiB", before);
+}
+
+TEST_F(StudioUnderAttack, SIGTERMEndsItWhateverAClientDoes) {
+  start();
+  Tricklers trickler(port, 1, headStart(), std::chrono::milliseconds(200));
+  RawConnection idle(port);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto start = Clock::now();
+  ASSERT_EQ(::kill(server->pid(), SIGTERM), 0);
+  // interrupt waits 20 s and then kills it, which gives -1.
+  EXPECT_EQ(server->interrupt(), 0);
+  report("SIGTERM with a trickling client", "the process ended after",
+         fmt(secondsSince(start) * 1000) + " ms");
 }
 #endif
 

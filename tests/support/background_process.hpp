@@ -25,6 +25,10 @@ class BackgroundTrakker {
   // Asks it to end as Ctrl+C would (POSIX: SIGINT) and gives its exit status,
   // -1 when it had to be killed. On Windows it is killed at once.
   int interrupt();
+#ifndef _WIN32
+  // Its process id, for signals and /proc.
+  int pid() const;
+#endif
 
  private:
   struct Process;

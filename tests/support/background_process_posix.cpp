@@ -119,6 +119,10 @@ int BackgroundTrakker::interrupt() {
   return process_->status;
 }
 
+int BackgroundTrakker::pid() const {
+  return process_->pid;
+}
+
 }  // namespace testing_support
 
 #endif

@@ -1,0 +1,62 @@
+#include "studio/router.hpp"
+
+namespace studio {
+
+namespace {
+
+// Written out rather than std::regex, which keeps the matcher to the few
+// shapes of path the studio has.
+bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+}  // namespace
+
+bool matchPath(std::string_view pattern, std::string_view path,
+               std::vector<std::string>& captures) {
+  captures.clear();
+  while (!pattern.empty()) {
+    const bool name = pattern.starts_with("{name}");
+    if (name || pattern.starts_with("{file}")) {
+      pattern.remove_prefix(6);
+      std::size_t taken = 0;
+      while (taken < path.size() && (isNameChar(path[taken]) || (!name && path[taken] == '.'))) {
+        ++taken;
+      }
+      if (taken == 0) return false;
+      captures.emplace_back(path.substr(0, taken));
+      path.remove_prefix(taken);
+      continue;
+    }
+    if (path.empty() || path.front() != pattern.front()) return false;
+    pattern.remove_prefix(1);
+    path.remove_prefix(1);
+  }
+  return path.empty();
+}
+
+void Router::get(std::string pattern, Handler handler) {
+  routes_.push_back({"GET", std::move(pattern), std::move(handler)});
+}
+
+void Router::post(std::string pattern, Handler handler) {
+  routes_.push_back({"POST", std::move(pattern), std::move(handler)});
+}
+
+void Router::answer(Request& request, Response& response) const {
+  const std::string method = request.method == "HEAD" ? "GET" : request.method;
+  bool pathKnown = false;
+  for (const Route& route : routes_) {
+    if (!matchPath(route.pattern, request.path, request.captures)) continue;
+    pathKnown = true;
+    if (route.method != method) continue;
+    route.handler(request, response);
+    if (response.status == 0) response.status = 200;
+    return;
+  }
+  request.captures.clear();
+  response.status = pathKnown ? 405 : 404;
+}
+
+}  // namespace studio

@@ -1,0 +1,76 @@
+// The studio's route patterns: a path reaches a route only when the whole of it
+// matches, and a placeholder takes only the characters of a name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "studio/router.hpp"
+
+namespace {
+
+struct PathCase {
+  std::string pattern;
+  std::string path;
+  bool matches;
+  std::vector<std::string> captures;
+};
+
+TEST(StudioRouter, MatchesWholePathsWithNamesOnly) {
+  const std::vector<PathCase> cases = {
+      {"/api/cars", "/api/cars", true, {}},
+      {"/api/cars", "/api/cars/", false, {}},
+      {"/api/cars", "/api/car", false, {}},
+      {"/api/car/{name}", "/api/car/AbC_9-x", true, {"AbC_9-x"}},
+      {"/api/car/{name}", "/api/car/", false, {}},
+      {"/api/car/{name}", "/api/car/../../etc/passwd", false, {}},
+      {"/api/car/{name}", "/api/car/key/..", false, {}},
+      {"/api/car/{name}", "/api/car/key%2F..", false, {}},
+      {"/api/car/{name}", std::string("/api/car/key\0/x", 15), false, {}},
+      {"/api/car/{name}/texture/{name}.png", "/api/car/k1/texture/t0.png", true, {"k1", "t0"}},
+      {"/api/car/{name}/texture/{name}.png", "/api/car/k1/texture/../x.png", false, {}},
+      {"/api/car/{name}/texture/{name}.png", "/api/car/k1/texture/t0.png.png", false, {}},
+      {"/assets/{file}", "/assets/app.js", true, {"app.js"}},
+      {"/assets/{file}", "/assets/../x", false, {}},
+      {"/assets/{file}", "/assets/a/b.js", false, {}},
+  };
+  for (const PathCase& one : cases) {
+    std::vector<std::string> captures;
+    EXPECT_EQ(studio::matchPath(one.pattern, one.path, captures), one.matches)
+        << one.pattern << " " << one.path;
+    if (one.matches) {
+      EXPECT_EQ(captures, one.captures) << one.path;
+    }
+  }
+}
+
+TEST(StudioRouter, AnswersByMethodAndPath) {
+  studio::Router router;
+  router.get("/api/car/{name}", [](const studio::Request& request, studio::Response& response) {
+    response.setContent("car " + request.captures[0], "text/plain");
+  });
+  router.post("/api/car/{name}/fedata",
+              [](const studio::Request&, studio::Response& response) { response.status = 201; });
+  const struct {
+    std::string method;
+    std::string path;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"GET", "/api/car/k1", 200, "car k1"},  {"HEAD", "/api/car/k1", 200, "car k1"},
+      {"POST", "/api/car/k1", 405, ""},       {"POST", "/api/car/k1/fedata", 201, ""},
+      {"GET", "/api/car/k1/fedata", 405, ""}, {"GET", "/api/car/k1/other", 404, ""},
+      {"DELETE", "/api/car/k1", 405, ""},
+  };
+  for (const auto& one : cases) {
+    studio::Request request;
+    request.method = one.method;
+    request.path = one.path;
+    studio::Response response;
+    router.answer(request, response);
+    EXPECT_EQ(response.status, one.status) << one.method << " " << one.path;
+    EXPECT_EQ(response.body, one.body) << one.method << " " << one.path;
+  }
+}
+
+}  // namespace
