@@ -327,7 +327,7 @@ TEST(StudioModels, PartsThatClaimTheSameTrianglesOverAndOverAreRefused) {
 
 // --- Sounds ----------------------------------------------------------------
 
-// Slot 0: mono 16-bit 22050 Hz, 8 frames looped from frame 2 for 6; slot 1
+// Slot 0: mono 16-bit 22050 Hz, 8 frames looped from frame 2 to frame 6; slot 1
 // empty; slot 2: stereo 8-bit 11025 Hz, 4 frames, and an EA ADPCM alternate.
 const std::string kPoolData = filler(36, 3);
 
@@ -360,7 +360,7 @@ TEST(StudioSounds, ListsEverySampleStreamWithItsFormatLengthAndLoop) {
                          {"channels", 1},
                          {"bits", 16},
                          {"frames", 8},
-                         {"loop", {{"start", 2}, {"length", 6}}},
+                         {"loop", {{"start", 2}, {"end", 6}}},
                          {"playable", true}}));
   EXPECT_EQ(list[1]["id"], "1-1");
   EXPECT_EQ(list[1]["name"], "sample_002");
@@ -391,6 +391,11 @@ TEST(StudioSounds, ServesPCMSamplesAsWavWithTheirBytesUnchanged) {
   };
   EXPECT_EQ(served("1-0"), std::pair(resources::pcm{.Channels = 1, .Bits = 16, .Rate = 22050},
                                      kPoolData.substr(0, 16)));
+  // The loop plays in the page as the game plays it.
+  const auto looped = studio::soundWAV(archive, "1-0");
+  ASSERT_TRUE(looped.has_value());
+  const auto loop = resources::decodeWAV(common::asBytes(looped->bytes))->loop;
+  EXPECT_EQ(loop, (resources::sampleLoop{.start = 2, .end = 6}));
   EXPECT_EQ(served("1-1"), std::pair(resources::pcm{.Channels = 2, .Bits = 8, .Rate = 11025},
                                      kPoolData.substr(16, 8)));
 

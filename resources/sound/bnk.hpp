@@ -43,8 +43,6 @@ inline constexpr std::uint8_t kPTLoopStart = 0x86;
 // The loop's last sample: in the banks the game ships it is sample count - 1
 // or sample count for a loop that runs to the end, never a length.
 inline constexpr std::uint8_t kPTLoopEnd = 0x87;
-// The studio's name for kPTLoopEnd, which it still shows as a length.
-inline constexpr std::uint8_t kPTLoopLength = kPTLoopEnd;
 inline constexpr std::uint8_t kPTDataOffset = 0x88;
 inline constexpr std::uint8_t kPTBytesPerSample = 0x92;
 

@@ -26,8 +26,8 @@ struct sample {
   std::int64_t bytesPerSample = 0;
   std::int64_t frames = 0;
   std::int64_t offset = 0;
-  std::int64_t loopStart = 0;
-  std::int64_t loopLength = 0;
+  // The loop as the sample's WAV file holds it; none for a stream without one.
+  std::optional<resources::sampleLoop> loop;
 
   bool playable() const { return codec == kPCM; }
 };
@@ -43,8 +43,7 @@ sample sampleOf(const resources::audioStream& stream) {
           .bytesPerSample = value(resources::kPTBytesPerSample),
           .frames = value(resources::kPTSampleCount),
           .offset = value(resources::kPTDataOffset),
-          .loopStart = value(resources::kPTLoopStart),
-          .loopLength = value(resources::kPTLoopLength)};
+          .loop = resources::streamLoop(stream)};
 }
 
 // The streams of a bank that have data, by their index among all its streams.
@@ -89,12 +88,12 @@ void writeSample(common::JsonWriter& json, const std::string& entry, std::size_t
                    ? static_cast<float>(static_cast<double>(s.frames) / static_cast<double>(s.rate))
                    : 0.0f);
   json.key("loop");
-  if (s.loopLength > 0) {
+  if (s.loop) {
     json.beginObject();
     json.key("start");
-    json.number(s.loopStart);
-    json.key("length");
-    json.number(s.loopLength);
+    json.number(s.loop->start);
+    json.key("end");
+    json.number(s.loop->end);
     json.endObject();
   } else {
     json.null();
@@ -150,7 +149,7 @@ common::Result<MediaFile> soundWAV(const viv::File& archive, std::string_view id
       entry.Data.span().subspan(static_cast<std::size_t>(s.offset),
                                 static_cast<std::size_t>(s.frames * s.channels * s.bytesPerSample));
   const resources::pcm format{.Channels = s.channels, .Bits = s.bytesPerSample * 8, .Rate = s.rate};
-  const common::ByteVector wav = resources::encodeWAV(format, bytes);
+  const common::ByteVector wav = resources::encodeWAV(format, bytes, s.loop);
   return MediaFile{.contentType = "audio/wav", .bytes = std::string(wav.begin(), wav.end())};
 }
 
