@@ -487,6 +487,70 @@ TEST_F(Studio, ConcurrentSavesOfOneCarLeaveOneWholeResult) {
   EXPECT_THAT(after, testing::AnyOfArray(wholes));
 }
 
+// A studio save and a fedata set of the command line on the same archive at
+// the same time, 200 times: both changes are in the file whenever both were
+// reported made.
+TEST_F(Studio, NoReportedChangeIsLostBetweenTheStudioAndTheCommandLine) {
+  start();
+  const std::string key = keyOf("car00");
+  const std::string archive = common::fromPath(archivePath("car00"));
+  for (int race = 0; race < 200; ++race) {
+    SCOPED_TRACE(race);
+    const std::string serial = std::to_string(100 + race);
+    const std::string price = std::to_string(5000 + race);
+    int savedStatus = 0;
+    std::string savedBody;
+    testing_support::RunResult set;
+    std::thread studio([&] {
+      const auto saved = save(key, {{"lang", "all"}, {"field", "serial"}, {"value", serial}});
+      if (saved) savedStatus = saved->status, savedBody = saved->body;
+    });
+    std::thread command([&] {
+      set = testing_support::runTrakker({"fedata", "set", "-lang", "all", archive, "price", price});
+    });
+    studio.join();
+    command.join();
+    ASSERT_EQ(savedStatus, 200) << savedBody;
+    ASSERT_EQ(set.status, 0) << set.err;
+    const auto shown =
+        testing_support::runTrakker({"fedata", "show", "-json", "-lang", "all", archive});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    for (const json& record : json::parse(shown.out)) {
+      ASSERT_EQ(record.at("serial"), 100 + race);
+      ASSERT_EQ(record.at("price"), 5000 + race);
+    }
+  }
+}
+
+// An archive replaced by a copy of the same size and modification time, as
+// cp -p and tar make, is a new version all the same.
+TEST_F(Studio, ACarPageFollowsAReplacementWithTheSameSizeAndTime) {
+  start();
+  const std::string key = keyOf("car00");
+  const auto before = get("/api/car/" + key);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(json::parse(before->body).at("fedata").at("fields")[1].at("values").at("eng"), "7");
+
+  FedataFields changed = viper();
+  changed.serial = 9;
+  const auto path = archivePath("car00");
+  const auto copy = path.parent_path() / "copy.viv";
+  writeText(copy, makeArchive(carEntries(changed)));
+  ASSERT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(path));
+  std::filesystem::last_write_time(copy, std::filesystem::last_write_time(path));
+  std::filesystem::rename(copy, path);
+
+  const auto after = get("/api/car/" + key);
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->status, 200) << after->body;
+  EXPECT_EQ(json::parse(after->body).at("fedata").at("fields")[1].at("values").at("eng"), "9");
+  for (const json& car : cars()) {
+    if (car.at("folder") == "car00") {
+      EXPECT_EQ(car.at("serial"), 9);
+    }
+  }
+}
+
 TEST(StudioCommand, FailsAtOnceWithoutCarFoldersOrWithABadPort) {
   TempDir dir;
   const auto empty =
