@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "resources/project/compression.hpp"
+#include "tests/support/compression_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/texture_fixtures.hpp"
 
@@ -64,14 +65,6 @@ const std::vector<Kind> kKinds = {
     {0x11FB, "", "original.refpack", 5, 3},
     {0x90FB, "", "original.refpack", 2, 4},
 };
-
-std::string compressed(const std::string& container, std::uint16_t type) {
-  const std::string header = {static_cast<char>(type >> 8), static_cast<char>(type)};
-  const resources::compressionKind* kind =
-      resources::compressionOf(common::asBytes(std::string_view(header)));
-  const auto stream = kind->encode(common::asBytes(std::string_view(container)), type);
-  return std::string(common::asText(*stream));
-}
 
 std::size_t bigEndian(const std::string& bytes, std::size_t at, std::size_t width) {
   std::size_t value = 0;

@@ -63,6 +63,18 @@ std::string paletteRow() {
   return row;
 }
 
+// Every image of a shared-palette project is colour-mapped with the shared
+// palette, and the palette's own file shows its entries in a row.
+void expectColourMappedImages(const fs::path& folder, const SharedShape& shape,
+                              const std::string& colours) {
+  for (std::size_t i = 0; i < shape.images; ++i) {
+    EXPECT_TRUE(readText(folder / imageFile(i, shape)) ==
+                tgaFile(shape.width, shape.height, imageIndices(shape, i), colours))
+        << imageFile(i, shape);
+  }
+  EXPECT_TRUE(readText(folder / paletteFile(shape)) == tgaFile(256, 1, paletteRow(), colours));
+}
+
 // The shapes of the series' containers with a shared palette.
 const std::vector<SharedShape> kSharedShapes = {
     {"palette first of 2", 1, 8, 4, true, true, 0x22},
@@ -151,15 +163,7 @@ TEST(TextureCommands, SharedPaletteContainersComeBackByteForByte) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string colours = tgaColours(sharedEntries());
     EXPECT_EQ(filesIn(dir.path() / "tex").size(), shape.images + 3);
-    // Every image is colour-mapped with the shared palette; the palette's own
-    // file shows its entries in a row.
-    for (std::size_t i = 0; i < shape.images; ++i) {
-      EXPECT_TRUE(readText(dir.path() / "tex" / imageFile(i, shape)) ==
-                  tgaFile(shape.width, shape.height, imageIndices(shape, i), colours))
-          << imageFile(i, shape);
-    }
-    EXPECT_TRUE(readText(dir.path() / "tex" / paletteFile(shape)) ==
-                tgaFile(256, 1, paletteRow(), colours));
+    expectColourMappedImages(dir.path() / "tex", shape, colours);
 
     result = trakker(dir, {"fsh", "pack", "tex", "-o", "back.fsh"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -186,13 +190,7 @@ TEST(TextureCommands, PalettesFoundByTheirCodeComeBackByteForByte) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::string colours = paletteColours(shape.paletteCode, entries);
-    for (std::size_t i = 0; i < shape.images; ++i) {
-      EXPECT_TRUE(readText(dir.path() / "tex" / imageFile(i, shape)) ==
-                  tgaFile(shape.width, shape.height, imageIndices(shape, i), colours))
-          << imageFile(i, shape);
-    }
-    EXPECT_TRUE(readText(dir.path() / "tex" / paletteFile(shape)) ==
-                tgaFile(256, 1, paletteRow(), colours));
+    expectColourMappedImages(dir.path() / "tex", shape, colours);
     result = trakker(dir, {"fsh", "pack", "tex", "-o", "back.fsh"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(readText(dir.path() / "back.fsh") == container);

@@ -10,6 +10,7 @@
 #include "resources/project/compression.hpp"
 #include "resources/textures/png.hpp"
 #include "studio/media/car_media.hpp"
+#include "tests/support/compression_fixtures.hpp"
 #include "tests/support/texture_fixtures.hpp"
 
 namespace {
@@ -18,14 +19,6 @@ using namespace testing_support;
 using nlohmann::json;
 
 const std::string kBGRA = std::string("\x10\x20\x30\x00\x40\x50\x60\x80", 8);
-
-std::string compressed(const std::string& container, std::uint16_t type) {
-  const std::string header = {static_cast<char>(type >> 8), static_cast<char>(type)};
-  const resources::compressionKind* kind =
-      resources::compressionOf(common::asBytes(std::string_view(header)));
-  const auto stream = kind->encode(common::asBytes(std::string_view(container)), type);
-  return std::string(common::asText(*stream));
-}
 
 TEST(StudioCompressions, ListsAndServesTheImagesOfEveryCompression) {
   const std::string container = shpi({{"body", 0}}, {fshBlock(0x7D, 0, 2, 1, kBGRA)});
