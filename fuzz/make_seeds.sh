@@ -10,7 +10,8 @@ rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
-  fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media; do
+  fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
+  compression_roundtrip huffman_decode pair_tree_decode; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -109,6 +110,9 @@ printf '\020\373\000\000\024\343abcdefghijklmnop\200\000\003\374' >"$out/refpack
 head -c 3000 /dev/zero >"$out/refpack_roundtrip/run"
 for i in $(seq 1 64); do printf 'abcdefgh%02d' "$i"; done >"$out/refpack_roundtrip/repeats"
 printf 'the quick brown fox jumps over the lazy dog, the quick brown fox' >"$out/refpack_roundtrip/text"
+# Every compression reads RefPack streams too; the round trip takes the same data.
+cp "$out/refpack"/* "$out/compression_decode/"
+cp "$out/refpack_roundtrip"/* "$out/compression_roundtrip/"
 
 # TGA images: 2x1 true colour top-down, 1x2 bottom-up 24-bit, an indexed one
 # and a run-length packet.

@@ -29,7 +29,8 @@ for target in "${targets[@]}"; do
   artifacts=$build/artifacts/$target
   regressions=$here/regressions/$target
   log=$build/logs/$target.log
-  mkdir -p "$corpus" "$artifacts"
+  # A target without seeds of its own starts from its corpus and regressions.
+  mkdir -p "$corpus" "$artifacts" "$build/seeds/$target"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -report_slow_units=1
     -print_final_stats=1 -close_fd_mask=3 -artifact_prefix="$artifacts/")
   [ -f "$here/dicts/$target.dict" ] && options+=(-dict="$here/dicts/$target.dict")
