@@ -214,7 +214,7 @@ TEST(CarpCheck, NamesEachFieldTheGameCannotUse) {
                        "torque_curve (10) holds 10000 values, expected 21",
                        "maximum_velocity_of_car (14) expects a finite number, got \"1e999\"",
                        "tire_specs_front (30) value 2: expects an integer, got \"x\"",
-                       "understeer_gradient (80) is missing (no label ending in (80))",
+                       "understeer_gradient (80) is missing",
                    }));
 }
 

@@ -104,7 +104,8 @@ Values splitValues(std::string_view value);
 
 // One finding of Check about one field.
 struct Problem {
-  // The field's name, or its index where the set names none.
+  // The field's name and index, as "gear_ratios (8)"; for the fields that are
+  // missing, when there are several, their count, as "80 fields".
   std::string Field;
   std::string Message;
 };

@@ -1,5 +1,6 @@
 // What the game needs of performance data beyond what Parse refuses.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "resources/performance/carp.hpp"
 #include "resources/performance/carp_numbers.hpp"
@@ -37,14 +38,21 @@ void checkValues(const FieldInfo& info, const Field& field, std::vector<Problem>
 
 std::vector<Problem> Check(const File& file) {
   std::vector<Problem> problems;
+  std::vector<std::string> missing;
   for (const FieldInfo& info : file.set().Fields) {
     const Field* field = file.at(info.Index);
     if (field == nullptr) {
-      problems.push_back(
-          {described(info), fmt::format("is missing (no label ending in ({}))", info.Index)});
+      missing.push_back(described(info));
       continue;
     }
     checkValues(info, *field, problems);
+  }
+  // One finding for all missing fields, which a text cut short has many of.
+  if (missing.size() == 1) {
+    problems.push_back({missing.front(), "is missing"});
+  } else if (!missing.empty()) {
+    problems.push_back({fmt::format("{} fields", missing.size()),
+                        fmt::format("are missing: {}", fmt::join(missing, ", "))});
   }
   return problems;
 }
