@@ -78,6 +78,7 @@ TEST(CarpCommands, FailuresWriteNothing) {
   writeText(dir.path() / "car.viv", carArchive(zelkCarp()));
   writeText(dir.path() / "plain.viv", makeArchive({{"car.fce", "model"}}));
   writeText(dir.path() / "bad.txt", carpText({{"Serial Number", "6"}}));
+  writeText(dir.path() / "huge.txt", "Serial Number(0)\r\n" + std::string(64 << 20, '6'));
   const struct {
     std::vector<std::string> words;
     std::string error;
@@ -94,6 +95,11 @@ TEST(CarpCommands, FailuresWriteNothing) {
       {{"show", "plain.viv"}, "error: plain.viv: no carp.txt entry in the archive\n"},
       {{"show", "bad.txt"},
        "error: bad.txt: carp line 1: label \"Serial Number\" has no index in parentheses\n"},
+      {{"show", "huge.txt"},
+       "error: huge.txt: carp text of 67108882 bytes is larger than the 1048576 bytes it can be\n"},
+      {{"set", "huge.txt", "0", "7"},
+       "error: huge.txt: carp text of 67108882 bytes is larger than the 1048576 bytes it can be\n"},
+      {{"import", "car.viv"}, "error: invalid JSON: "},
       {{"fields", "x"}, "error: usage: trakker carp fields\n"},
       {{"frob"}, "error: unknown carp command \"frob\"; run trakker help\n"},
   };
@@ -101,11 +107,12 @@ TEST(CarpCommands, FailuresWriteNothing) {
     SCOPED_TRACE(failing.error);
     const RunResult result = carp(dir, failing.words);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, failing.error);
+    EXPECT_TRUE(result.err.starts_with(failing.error)) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   }
   EXPECT_EQ(readText(dir.path() / "car.viv"), carArchive(zelkCarp()));
   EXPECT_EQ(testing_support::filesIn(dir.path()),
-            (std::vector<std::string>{"bad.txt", "car.viv", "plain.viv"}));
+            (std::vector<std::string>{"bad.txt", "car.viv", "huge.txt", "plain.viv"}));
 }
 
 TEST(CarpCommands, ShowNamesTheGameAndEveryField) {

@@ -35,10 +35,12 @@ common::Status carpImport(const Words& args) {
       flags.text("o", "", "write the result to this file instead of overwriting the input");
   const auto positional = parseWords(flags, args, 1, 2, commandUsage("carp", "import"));
   if (!positional) return std::unexpected(positional.error());
-  auto json = positional->size() == 2 && (*positional)[1] != "-"
-                  ? common::readStream((*positional)[1])
-                  : common::readAll(stdin);
-  if (!json) return std::unexpected(json.error());
+  const bool fromFile = positional->size() == 2 && (*positional)[1] != "-";
+  const auto json = fromFile ? common::readStream((*positional)[1]) : common::readAll(stdin);
+  if (!json) {
+    if (fromFile) return std::unexpected(json.error());
+    return std::unexpected(common::wrap("reading JSON from stdin", json.error()));
+  }
   const auto exchange = resources::carp::readExchange(*json);
   if (!exchange) return std::unexpected(exchange.error());
 
