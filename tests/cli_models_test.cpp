@@ -117,7 +117,7 @@ TEST(ModelCommands, VivExtractSubTurnsModelsIntoProjects) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(filesIn(dir.path() / "out/car.fce"), kProjectFiles);
   EXPECT_TRUE(readText(dir.path() / "out/car.fce/original.fce") == model);
-  EXPECT_EQ(readText(dir.path() / "out/carp.txt"), testing_support::zelkCarp());
+  EXPECT_EQ(readText(dir.path() / "out/carp.txt/carp.txt"), testing_support::zelkCarp());
 
   // Without --sub the model stays one file.
   result = trakker(dir, {"viv", "extract", "car.viv", "-o", "plain"});

@@ -24,9 +24,7 @@ std::vector<std::string> parameterTextProblems(common::ByteSpan data) {
   if (!file) return {file.error().message};
   std::vector<std::string> messages;
   for (const resources::carp::Problem& problem : resources::carp::Check(*file)) {
-    messages.push_back(problem.Field.ends_with(" fields")
-                           ? fmt::format("{} {}", problem.Field, problem.Message)
-                           : fmt::format("field {} {}", problem.Field, problem.Message));
+    messages.push_back(resources::carp::problemText(problem));
   }
   return messages;
 }

@@ -41,6 +41,7 @@ constexpr std::string_view kVivSummary =
     "pack uses it to reproduce an unchanged archive byte for byte.\n"
     "--sub extracts FCE, FSH, ART, BNK, CTB and LTB into resource directories\n"
     "(e.g. CAR/car.fce/model.obj), and rebuilds them during pack.\n"
+    "carp.txt becomes a folder holding the text, which pack checks.\n"
     "--validate car is available on all VIV utilities; it checks the game\n"
     "resource formats and required model/texture names before writing.\n"
     "CAR TGA textures must be uncompressed 32-bit true-color images.\n"

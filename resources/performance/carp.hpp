@@ -110,6 +110,10 @@ struct Problem {
   std::string Message;
 };
 
+// The problem as one sentence: "field gear_ratios (8) holds 7 values,
+// expected 8", "2 fields are missing: ...".
+std::string problemText(const Problem& problem);
+
 // What the game needs beyond Parse: every index of the set present once, each
 // list of its stated length, every value a finite number of its kind.
 std::vector<Problem> Check(const File& file);

@@ -36,6 +36,11 @@ void checkValues(const FieldInfo& info, const Field& field, std::vector<Problem>
 
 }  // namespace
 
+std::string problemText(const Problem& problem) {
+  if (problem.Field.ends_with(" fields")) return problem.Field + " " + problem.Message;
+  return fmt::format("field {} {}", problem.Field, problem.Message);
+}
+
 std::vector<Problem> Check(const File& file) {
   std::vector<Problem> problems;
   std::vector<std::string> missing;
