@@ -10,6 +10,7 @@
 #include "studio/fedata_save.hpp"
 #include "studio/installation.hpp"
 #include "studio/media/car_media.hpp"
+#include "studio/performance.hpp"
 
 namespace studio {
 
@@ -122,6 +123,7 @@ void addMediaRoutes(httplib::Server& http, Installation& installation) {
   addListRoute(http, installation, car + "/models", modelListJSON);
   addFileRoute(http, installation, car + "/model/" STUDIO_NAME "\\.json", modelMeshJSON);
   addListRoute(http, installation, car + "/sounds", soundListJSON);
+  addListRoute(http, installation, car + "/performance", performanceJSON);
   addFileRoute(http, installation, car + "/sound/" STUDIO_NAME "\\.wav", soundWAV);
 }
 
@@ -163,6 +165,17 @@ void addRoutes(httplib::Server& http, Installation& installation, const std::str
     }
     send(response, saved);
   });
+  http.Post("/api/car/" STUDIO_NAME "/performance",
+            [&installation](const httplib::Request& request, httplib::Response& response) {
+              const auto car = carOf(installation, request, response);
+              if (!car) return;
+              const auto change = performanceChangeOf(request.body);
+              if (!change) return sendError(response, change.error());
+              const auto saved = savePerformance(*car, *change);
+              installation.forget(*car);
+              if (!saved) return sendError(response, saved.error(), change->field);
+              send(response, saved);
+            });
   addMediaRoutes(http, installation);
 }
 
