@@ -19,6 +19,10 @@ const groups = [
   ['Steering and grip', () => true],
 ];
 
+// The order the groups are shown in.
+const groupOrder = ['Engine', 'Gearbox', 'Brakes', 'Steering and grip', 'Aerodynamics',
+  'Damage and tuning', 'AI'];
+
 function groupOf(name) {
   return groups.find(([, test]) => test(name))[0];
 }
@@ -36,7 +40,7 @@ function svg(tag, attributes = {}, ...children) {
 
 // A line chart of series [{label, points: [[x, y]], axis: 'left'|'right'}].
 function chart(id, title, xLabel, series, marks = []) {
-  const width = 520, height = 260, left = 50, right = 50, top = 24, bottom = 36;
+  const width = 520, height = 260, left = 50, right = 50, top = 40, bottom = 36;
   const xs = series.flatMap((s) => s.points.map((p) => p[0])).concat(marks.map((m) => m.x));
   const xMax = Math.max(1, ...xs);
   const yMax = (axis) => Math.max(1, ...series.filter((s) => (s.axis || 'left') === axis)
@@ -45,7 +49,8 @@ function chart(id, title, xLabel, series, marks = []) {
   const x = (v) => left + (v / xMax) * (width - left - right);
   const y = (v, axis) => height - bottom - (v / scale[axis]) * (height - top - bottom);
   const colours = ['#c0392b', '#2471a3', '#229954', '#b9770e', '#7d3c98', '#17a589', '#566573', '#a04000'];
-  const root = svg('svg', {id, viewBox: `0 0 ${width} ${height}`, role: 'img', 'aria-label': title, class: 'performance-chart'},
+  const root = svg('svg', {id, width, height, viewBox: `0 0 ${width} ${height}`, role: 'img',
+    'aria-label': title, class: 'performance-chart'},
     svg('title', {}, title),
     svg('line', {x1: left, y1: height - bottom, x2: width - right, y2: height - bottom, stroke: '#888'}),
     svg('line', {x1: left, y1: top, x2: left, y2: height - bottom, stroke: '#888'}),
@@ -57,16 +62,21 @@ function chart(id, title, xLabel, series, marks = []) {
     const d = s.points.map((p, j) => `${j ? 'L' : 'M'}${x(p[0]).toFixed(1)},${y(p[1], axis).toFixed(1)}`).join(' ');
     root.append(svg('path', {d, fill: 'none', stroke: colours[i % colours.length], 'stroke-width': 2,
       class: 'series', 'data-series': s.label}));
-    const last = s.points[s.points.length - 1];
-    root.append(svg('text', {x: x(last[0]) - 4, y: y(last[1], axis) - 4, 'text-anchor': 'end',
+    // The legend along the top, one entry per series.
+    root.append(svg('text', {x: left + 8 + (i % 4) * 110, y: top - 8 + Math.floor(i / 4) * 12,
       'font-size': 11, fill: colours[i % colours.length]}, s.label));
   });
   for (const mark of marks) {
     root.append(svg('line', {x1: x(mark.x), y1: top, x2: x(mark.x), y2: height - bottom,
       stroke: '#e74c3c', 'stroke-dasharray': '4 3', class: 'mark'}),
-    svg('text', {x: x(mark.x) + 3, y: top + 10, 'font-size': 11, fill: '#e74c3c'}, mark.label));
+    svg('text', {x: x(mark.x) + 3, y: height - bottom - 6, 'font-size': 11, fill: '#e74c3c'}, mark.label));
   }
-  root.append(svg('text', {x: 4, y: top - 8, 'font-size': 11}, `max ${Math.round(scale.left)}`));
+  root.append(svg('text', {x: left - 4, y: top + 4, 'text-anchor': 'end', 'font-size': 11},
+    String(Math.round(scale.left))));
+  if (series.some((s) => s.axis === 'right')) {
+    root.append(svg('text', {x: width - right + 4, y: top + 4, 'font-size': 11},
+      String(Math.round(scale.right))));
+  }
   return root;
 }
 
@@ -137,7 +147,7 @@ export async function showPerformance(body, key) {
   const plots = el('section', {id: 'performance-plots', 'aria-label': 'Curves'});
   const redraw = () => clear(plots, curves(data));
   redraw();
-  const sections = groups.map(([name]) => {
+  const sections = groupOrder.map((name) => {
     const fields = data.fields.filter((f) => groupOf(f.name) === name);
     if (fields.length === 0) return null;
     return el('fieldset', {className: 'carp-group', 'data-group': name},
