@@ -11,13 +11,20 @@ for target in viv_archive fedata_record fedata_fields fedata_import flags car_re
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
-  compression_roundtrip huffman_decode pair_tree_decode; do
+  compression_roundtrip huffman_decode pair_tree_decode carp_text; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 run() { "$trakker" "$@" >/dev/null; }
+
+# Performance data: the demo cars' text, and a loose file of it after carp set.
+here=$(cd "$(dirname "$0")" && pwd)
+cp "$here/../demo/carp.txt" "$out/carp_text/demo"
+cp "$here/../demo/carp.txt" "$work/carp_set.txt"
+run carp set "$work/carp_set.txt" mass 1500 -- gear_ratios -3.1,0,3.2,2.1,1.4,1.1,0.9,0
+cp "$work/carp_set.txt" "$out/carp_text/set"
 
 # fedata records: the template, a filled one with Latin-1 texts, and one with
 # codes that have no word.

@@ -8,6 +8,7 @@
 #include "studio/fedata_save.hpp"
 #include "studio/installation.hpp"
 #include "studio/media/car_media.hpp"
+#include "studio/performance.hpp"
 #include "studio/router.hpp"
 
 namespace studio {
@@ -114,6 +115,7 @@ void addMediaRoutes(Router& router, Installation& installation) {
   addListRoute(router, installation, car + "/models", modelListJSON);
   addFileRoute(router, installation, car + "/model/{name}.json", modelMeshJSON);
   addListRoute(router, installation, car + "/sounds", soundListJSON);
+  addListRoute(router, installation, car + "/performance", performanceJSON);
   addFileRoute(router, installation, car + "/sound/{name}.wav", soundWAV);
 }
 
@@ -153,6 +155,17 @@ void addRoutes(Router& router, Installation& installation, const std::string& to
     }
     send(response, saved);
   });
+  router.post("/api/car/{name}/performance",
+              [&installation](const Request& request, Response& response) {
+                const auto car = carOf(installation, request, response);
+                if (!car) return;
+                const auto change = performanceChangeOf(request.body);
+                if (!change) return sendError(response, change.error());
+                const auto saved = savePerformance(*car, *change);
+                installation.forget(*car);
+                if (!saved) return sendError(response, saved.error(), change->field);
+                send(response, saved);
+              });
   addMediaRoutes(router, installation);
 }
 

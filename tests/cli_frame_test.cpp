@@ -106,8 +106,9 @@ TEST(Help, ShowsEveryCommandOfTheTableInItsBlock) {
       "  trakker viv ls [-json] INPUT.VIV\n  trakker viv read INPUT.VIV ENTRY [-o FILE]\n"
       "  trakker viv extract INPUT.VIV [ENTRY ...] [-o DIR] [--sub] [--validate car]\n",
       "  trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]\n      Generic VIV archive utilities.",
-      "report.\n\n  trakker fce|fsh|art|bnk|ctb|ltb extract INPUT [-o DIR] [--max-texture-size N]\n"
-      "  trakker fce|fsh|art|bnk|ctb|ltb pack DIR [-o FILE] [--max-texture-size N]\n"
+      "report.\n\n  trakker fce|fsh|art|bnk|ctb|ltb|carp extract INPUT [-o DIR] "
+      "[--max-texture-size N]\n"
+      "  trakker fce|fsh|art|bnk|ctb|ltb|carp pack DIR [-o FILE] [--max-texture-size N]\n"
       "  trakker fce create INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]\n"
       "      Standalone resource projects;",
       "EA ADPCM remains encoded binary.\n\n  trakker version\n  trakker help\n\nFields use",

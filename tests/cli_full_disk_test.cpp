@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/carp_fixtures.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/sound_fixtures.hpp"
 #include "tests/support/test_support.hpp"
@@ -121,8 +122,8 @@ TEST(FullDisk, ResourceExtractionLeavesNoFolderItMade) {
 TEST(FullDisk, ArchiveExtractionLeavesNoFolderItMade) {
   if (!fullDiskAvailable()) GTEST_SKIP() << "no tmpfs can be mounted here";
   TempDir dir;
-  writeText(dir.path() / "car.viv",
-            makeArchive({{"carp.txt", "params"}, {"car00.fsh", resources()[0].bytes}}));
+  writeText(dir.path() / "car.viv", makeArchive({{"carp.txt", testing_support::zelkCarp()},
+                                                 {"car00.fsh", resources()[0].bytes}}));
   for (const std::string flags : {"", " --sub", " car00.fsh --sub"}) {
     SCOPED_TRACE(flags);
     const FullDiskRun run = onFullDisk(dir, "$T viv extract car.viv" + flags + " -o full/a/b");

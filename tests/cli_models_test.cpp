@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/carp_fixtures.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -111,12 +112,12 @@ TEST(ModelCommands, VivExtractSubTurnsModelsIntoProjects) {
   TempDir dir;
   const std::string model = fceModel(carModel());
   writeText(dir.path() / "car.viv",
-            makeArchive({{"car.fce", model}, {"carp.txt", "Serial Number(0)\n"}}));
+            makeArchive({{"car.fce", model}, {"carp.txt", testing_support::zelkCarp()}}));
   RunResult result = trakker(dir, {"viv", "extract", "car.viv", "-o", "out", "--sub"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(filesIn(dir.path() / "out/car.fce"), kProjectFiles);
   EXPECT_TRUE(readText(dir.path() / "out/car.fce/original.fce") == model);
-  EXPECT_EQ(readText(dir.path() / "out/carp.txt"), "Serial Number(0)\n");
+  EXPECT_EQ(readText(dir.path() / "out/carp.txt/carp.txt"), testing_support::zelkCarp());
 
   // Without --sub the model stays one file.
   result = trakker(dir, {"viv", "extract", "car.viv", "-o", "plain"});
@@ -136,7 +137,7 @@ TEST(ModelCommands, CarValidationChecksTheModels) {
   const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\040\050", 18) + "BGRA";
   writeText(dir.path() / "car.viv", makeArchive({{"car.fce", fceModel(carModel())},
                                                  {"car00.tga", tga},
-                                                 {"carp.txt", "Serial Number(0)\n"}}));
+                                                 {"carp.txt", testing_support::zelkCarp()}}));
   RunResult result = trakker(dir, {"viv", "validate", "car.viv"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "car: 3 resources checked, valid=true\n");
@@ -145,7 +146,7 @@ TEST(ModelCommands, CarValidationChecksTheModels) {
   broken.normals[2].y = std::numeric_limits<float>::infinity();
   writeText(dir.path() / "car.viv", makeArchive({{"car.fce", fceModel(broken)},
                                                  {"car00.tga", tga},
-                                                 {"carp.txt", "Serial Number(0)\n"}}));
+                                                 {"carp.txt", testing_support::zelkCarp()}}));
   result = trakker(dir, {"viv", "validate", "car.viv"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "tests/support/carp_fixtures.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/sound_fixtures.hpp"
 #include "tests/support/test_support.hpp"
@@ -252,7 +253,7 @@ TEST(SoundCommands, VivSubKeepsTheCommunityBanksOfACar) {
   const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\040\050", 18) + "BGRA";
   writeCarArchive(dir.path() / "car00", {{"car.fce", fceModel(carModel())},
                                          {"car00.tga", tga},
-                                         {"carp.txt", "Serial Number(0)\n"},
+                                         {"carp.txt", zelkCarp()},
                                          {"careng.bnk", engine.bytes},
                                          {"scareng.bnk", engine.bytes},
                                          {"ocareng.bnk", other.bytes}});

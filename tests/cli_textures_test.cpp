@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/carp_fixtures.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/texture_fixtures.hpp"
@@ -345,7 +346,7 @@ TEST(TextureCommands, QfsEntriesAreFshContainers) {
     TempDir dir;
     const std::string archive = makeArchive({{"car.fce", fceModel(carModel())},
                                              {"car00.tga", tga},
-                                             {"carp.txt", "Serial Number(0)\n"},
+                                             {"carp.txt", testing_support::zelkCarp()},
                                              {name, qfs}});
     writeText(dir.path() / "car.viv", archive);
     RunResult result = trakker(dir, {"viv", "extract", "car.viv", "--sub", "-o", "out"});
@@ -372,7 +373,7 @@ TEST(TextureCommands, QfsEntriesAreFshContainers) {
   TempDir dir;
   writeText(dir.path() / "car.viv", makeArchive({{"car.fce", fceModel(carModel())},
                                                  {"car00.tga", tga},
-                                                 {"carp.txt", "Serial Number(0)\n"},
+                                                 {"carp.txt", testing_support::zelkCarp()},
                                                  {"Dash.Qfs", qfs.substr(0, 100)}}));
   const RunResult result = trakker(dir, {"viv", "validate", "car.viv"});
   EXPECT_EQ(result.status, 1);

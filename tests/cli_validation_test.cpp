@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/carp_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ using Words = std::vector<std::string>;
 const std::string kCar = makeArchive({{"car.fce", "not a model"},
                                       {"car00.tga", "bad"},
                                       {"readme.txt", "hi"},
-                                      {"carp.txt", std::string("Serial Number(0)\n\0\0", 19)}});
+                                      {"carp.txt", zelkCarp() + std::string(2, '\0')}});
 
 class Validation : public testing::Test {
  protected:

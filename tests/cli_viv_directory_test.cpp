@@ -302,7 +302,7 @@ TEST_F(VivDirectory, AnEntryNamedLikeTheArchiveDoesNotReplaceIt) {
 
 TEST_F(VivDirectory, SubFoldersHoldResourceProjects) {
   const std::string table = curveTable();
-  const std::string archive = makeArchive({{"engine.CTB", table}, {"carp.txt", "m"}});
+  const std::string archive = makeArchive({{"engine.CTB", table}, {"notes.txt", "m"}});
   EXPECT_TRUE(roundTrip(archive, {"--sub"}) == archive);
   EXPECT_TRUE(fs::exists(dir.path() / "x/engine.CTB/.zelkresource.json"));
 

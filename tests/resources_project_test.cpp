@@ -63,7 +63,8 @@ TEST(ResourceFormats, SupportedNames) {
   // formats only, never an image that Validate merely checks.
   std::vector<std::string_view> listed;
   for (const resources::Format& format : resources::Formats()) listed.push_back(format.Name);
-  EXPECT_EQ(listed, (std::vector<std::string_view>{"fce", "fsh", "art", "bnk", "ctb", "ltb"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string_view>{"fce", "fsh", "art", "bnk", "ctb", "ltb", "carp"}));
 }
 
 TEST(ResourceDigest, IsTheSha256InLowerCaseHex) {

@@ -201,10 +201,28 @@ def check_model(driver):
     print("model: %d pixels other than the background" % drawn)
 
 
+def check_performance(driver, key):
+    """The Performance tab draws the torque curve and saves a field."""
+    driver.find_element(By.ID, "tab-performance").click()
+    wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#torque-chart path.series"), "the torque curve")
+    path = driver.find_element(By.CSS_SELECTOR, '#torque-chart path[data-series="torque (Nm)"]')
+    assert path.get_attribute("d").count("L") == 20, path.get_attribute("d")
+    assert driver.find_elements(By.CSS_SELECTOR, "#gear-chart path.series"), "no gear speeds drawn"
+    form = driver.find_element(By.CSS_SELECTOR, 'form.carp-field[data-field="mass"]')
+    box = form.find_element(By.CSS_SELECTOR, "input")
+    result = form.find_element(By.CSS_SELECTOR, ".carp-result")
+    for value, outcome in (("heavy", "failed"), ("1450", "saved")):
+        box.clear()
+        box.send_keys(value)
+        form.find_element(By.CSS_SELECTOR, "button.save").click()
+        wait(driver, lambda d: outcome in result.get_attribute("class").split(), "mass " + outcome)
+    assert box.get_attribute("value") == "1450.000000", box.get_attribute("value")
+
+
 def check_console(driver):
     """No script error, refused resource or policy violation in the browser's log but the
     missing icon and the refused save of the bad serial."""
-    expected = re.compile(r"favicon\.ico|/fedata - Failed to load resource: .* status of 400")
+    expected = re.compile(r"favicon\.ico|/(fedata|performance) - Failed to load resource: .* status of 400")
     severe = [entry["message"] for entry in driver.get_log("browser")
               if entry["level"] == "SEVERE" and not expected.search(entry["message"])]
     assert not severe, severe
@@ -216,6 +234,8 @@ def check_on_disk(trakker, archive):
     assert records["eng"]["name"] == "F50 GT Studio", records["eng"]["name"]
     assert records["ger"]["name"] == "F50 GT", records["ger"]["name"]
     assert records["eng"]["serial"] == 12, records["eng"]["serial"]
+    mass = json.loads(run(trakker, "carp", "export", archive))["mass"]
+    assert mass == "1450.000000", mass
 
 
 def main():
@@ -236,6 +256,7 @@ def main():
             driver.save_screenshot(screenshot)
         check_textures(driver)
         check_model(driver)
+        check_performance(driver, key)
         check_console(driver)
     finally:
         if driver:

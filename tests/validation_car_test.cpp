@@ -14,6 +14,7 @@
 #include "fedata/fedata.hpp"
 #include "resources/project/project.hpp"
 #include "resources/textures/tga.hpp"
+#include "tests/support/carp_fixtures.hpp"
 #include "validation/car.hpp"
 #include "viv/viv.hpp"
 
@@ -58,8 +59,10 @@ ByteVector curves() {
   return data;
 }
 
+// Performance data whose serial and class are those of record().
 ByteVector parameters() {
-  return bytesOf("Serial Number(0)\n12\nMass [Kg](1)\n1230\n");
+  using namespace testing_support;
+  return bytesOf(carpText(withCarpValue(withCarpValue(zelkCarpLines(), 0, "0"), 1, "0")));
 }
 
 ByteVector record() {

@@ -42,6 +42,12 @@ bool flatName(std::string_view key) {
   return !key.empty() && key != "." && key != ".." && key.find_first_of("/\\") == key.npos;
 }
 
+// The performance data that the game reads, checked field by field; its
+// variants (carp2.txt and the like) only for their form.
+bool isPerformanceData(std::string_view key) {
+  return key == "carp.txt";
+}
+
 // The result of the entry's structural validator, or nothing when the
 // profile has none for it.
 std::optional<common::Status> validateEntry(std::string_view key, common::ByteSpan data,
@@ -75,6 +81,14 @@ common::Result<Report> Check(std::string_view profile, const viv::File& archive,
     if (!flatName(key)) {
       addIssue(report, entry.Name, "error", "CAR resources must have flat, nonempty entry names");
     }
+    if (isPerformanceData(key)) {
+      seen.insert(std::move(key));
+      ++report.Checked;
+      for (std::string& problem : parameterTextProblems(entry.Data.span())) {
+        addIssue(report, entry.Name, "error", std::move(problem));
+      }
+      continue;
+    }
     const auto result = validateEntry(key, entry.Data.span(), maxTextureSize);
     seen.insert(std::move(key));
     if (!result) {
@@ -92,6 +106,11 @@ common::Result<Report> Check(std::string_view profile, const viv::File& archive,
   for (const Companion& companion : kCompanions) {
     if (seen.contains(companion.Model) && !seen.contains(companion.Required)) {
       addIssue(report, companion.Required, "error", fmt::format("required by {}", companion.Model));
+    }
+  }
+  if (const auto carp = archive.Find("carp.txt")) {
+    for (std::string& disagreement : parameterTextDisagreements(archive)) {
+      addIssue(report, archive.Entries[*carp].Name, "warning", std::move(disagreement));
     }
   }
   return report;

@@ -1,6 +1,10 @@
 #include "validation/parameter_text.hpp"
 
+#include <fmt/format.h>
+
 #include <string_view>
+
+#include "resources/performance/carp.hpp"
 
 namespace validation {
 
@@ -12,6 +16,17 @@ common::Status checkParameterText(common::ByteSpan data) {
     return common::fail("expected ZELK CARP parameter text beginning with Serial Number(0)");
   }
   return {};
+}
+
+std::vector<std::string> parameterTextProblems(common::ByteSpan data) {
+  if (auto form = checkParameterText(data); !form) return {form.error().message};
+  const auto file = resources::carp::Parse(data);
+  if (!file) return {file.error().message};
+  std::vector<std::string> messages;
+  for (const resources::carp::Problem& problem : resources::carp::Check(*file)) {
+    messages.push_back(resources::carp::problemText(problem));
+  }
+  return messages;
 }
 
 }  // namespace validation

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cmd/trakker/carp_commands.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/frame.hpp"
 #include "cmd/trakker/resource_commands.hpp"
@@ -40,6 +41,7 @@ constexpr std::string_view kVivSummary =
     "pack uses it to reproduce an unchanged archive byte for byte.\n"
     "--sub extracts FCE, FSH, ART, BNK, CTB and LTB into resource directories\n"
     "(e.g. CAR/car.fce/model.obj), and rebuilds them during pack.\n"
+    "carp.txt becomes a folder holding the text, which pack checks.\n"
     "--validate car is available on all VIV utilities; it checks the game\n"
     "resource formats and required model/texture names before writing.\n"
     "CAR TGA textures must be uncompressed 32-bit true-color images.\n"
@@ -90,6 +92,25 @@ constexpr auto kCommands = std::to_array<Command>({
      "on the address unless -no-browser is given. -port chooses the port\n"
      "(default: a free one).\n",
      wordsOnly<studioCommand>},
+    {"carp", "show", "[-json] INPUT.VIV|CARP.TXT",
+     "Print the car's performance data (carp.txt), read directly or from\n"
+     "inside a VIV archive, one field a line by name and index.\n",
+     wordsOnly<carpShow>},
+    {"carp", "set", "[-o OUTPUT] INPUT.VIV|CARP.TXT FIELD VALUE [FIELD VALUE ...]",
+     "Change one or more performance fields, named as carp fields lists them\n"
+     "or by index; a list is given as comma-separated numbers, after -- when\n"
+     "it begins with a minus sign. Only the field's value line changes, in\n"
+     "the spelling of its old value. Without -o the input file is overwritten.\n",
+     wordsOnly<carpSet>},
+    {"carp", "export", "[-o OUTPUT] INPUT.VIV|CARP.TXT",
+     "Write the performance fields as flat JSON, to OUTPUT or stdout.\n", wordsOnly<carpExport>},
+    {"carp", "import", "[-o OUTPUT] INPUT.VIV|CARP.TXT [JSON]",
+     "Apply fields from JSON produced by carp export, read from the given file\n"
+     "or from stdin. Unchanged values leave their lines as they were.\n",
+     wordsOnly<carpImport>},
+    {"carp", "fields", "",
+     "List every performance field: name, index, kind, list length and unit.\n",
+     wordsOnly<carpFields>},
     {"fedata", "create", "OUTPUT [FIELD VALUE ...]",
      "Create an ZELK fedata file without a donor; unspecified fields start empty/zero.\n",
      wordsOnly<fedataCreate>},
@@ -145,6 +166,7 @@ constexpr auto kCommands = std::to_array<Command>({
 });
 
 constexpr auto kGroups = std::to_array<CommandGroup>({
+    {"carp", ""},
     {"fedata", ""},
     {"viv", ""},
     {kAnyResourceFormat, "extract INPUT [-o DIR] | pack DIR [-o FILE]"},

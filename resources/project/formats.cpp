@@ -8,6 +8,7 @@
 #include "common/utf8.hpp"
 #include "resources/models/fce_obj.hpp"
 #include "resources/models/fce_rebuild.hpp"
+#include "resources/performance/carp_project.hpp"
 #include "resources/textures/tga.hpp"
 
 namespace resources {
@@ -40,7 +41,7 @@ constexpr std::array<std::string_view, 2> kFSHExtensions = {"fsh", "qfs"};
 
 // The resource formats in the order the help lists them, then the car images
 // that Validate checks and that have no project.
-constexpr std::size_t kResourceFormats = 6;
+constexpr std::size_t kResourceFormats = 7;
 constexpr std::array<Format, kResourceFormats + 1> kFormats = {{
     {.Name = "fce",
      .parse = &project::parseFCE,
@@ -61,6 +62,8 @@ constexpr std::array<Format, kResourceFormats + 1> kFormats = {{
      .finishPack = writeBankLoops},
     {.Name = "ctb", .parse = &project::parseCRD},
     {.Name = "ltb", .parse = &project::parseCRD},
+    // The car's performance data, known by its name (formatOfFile).
+    {.Name = "carp", .extract = extractCarp, .packVersion2 = packCarp, .validate = validateCarp},
     {.Name = "tga", .validate = validateTGA},
 }};
 
@@ -95,6 +98,9 @@ const Format* resourceFormatNamed(std::string_view name) {
 }
 
 std::string formatOfFile(std::string_view fileName) {
+  const std::size_t folder = fileName.find_last_of("/\\");
+  const std::string_view name = folder == fileName.npos ? fileName : fileName.substr(folder + 1);
+  if (common::toLower(name) == "carp.txt") return "carp";
   std::string extension = common::fileExtension(fileName);
   const Format* format = findFormat(extension);
   return format == nullptr ? extension : std::string(format->Name);

@@ -6,12 +6,14 @@ import {fedataForm} from './fedata.js';
 import {showTextures} from './textures.js';
 import {showModels} from './models.js';
 import {showSounds} from './sounds.js';
+import {showPerformance} from './performance.js';
 
 const tabs = [
   {key: 'overview', label: 'Overview'},
   {key: 'textures', label: 'Textures'},
   {key: 'model', label: 'Model'},
   {key: 'sounds', label: 'Sounds'},
+  {key: 'performance', label: 'Performance'},
 ];
 
 function tabBar(key, current) {
@@ -68,6 +70,7 @@ export async function showCar(view, key, tab) {
     textures: () => showTextures(body, key),
     model: () => showModels(body, key, view),
     sounds: () => showSounds(body, key),
+    performance: () => showPerformance(body, key),
   };
   (views[tab] || views.overview)();
 }
