@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "carviv/carviv.hpp"
-#include "common/atomic_write.hpp"
 #include "common/quote.hpp"
 #include "common/strings.hpp"
 #include "common/utf8.hpp"
+#include "studio/archive_change.hpp"
 
 namespace studio {
 
@@ -19,35 +19,28 @@ HttpError fieldError(const common::Error& error) {
 }  // namespace
 
 Reply<std::string> saveFedata(Car& car, const FedataChange& change) {
-  const std::lock_guard hold(car.saving);
-  // Held against the command line and other studios until the new archive is in place.
-  const auto lock = common::ChangeLock::take(car.path);
-  if (!lock) return httpError(409, lock.error().message);
-  // Read whole, not mapped: the file is about to be replaced.
-  auto read = readArchive(car.path);
-  if (!read) return std::unexpected(read.error());
-  viv::File archive = **read;
-  // The records chosen and changed as fedata set chooses and changes them.
-  auto targets = carviv::FedataRecords(car.path, archive, "", change.lang);
-  if (!targets) return std::unexpected(fieldError(targets.error()));
-  for (carviv::FedataRecord& target : *targets) {
-    if (auto set = target.file.Set(change.field, change.value); !set) {
-      return std::unexpected(fieldError(set.error()));
+  std::vector<carviv::FedataRecord> targets;
+  const auto changed = changeArchive(car, [&](viv::File& archive) -> Reply<void> {
+    // The records chosen and changed as fedata set chooses and changes them.
+    auto chosen = carviv::FedataRecords(car.path, archive, "", change.lang);
+    if (!chosen) return std::unexpected(fieldError(chosen.error()));
+    for (carviv::FedataRecord& target : *chosen) {
+      if (auto set = target.file.Set(change.field, change.value); !set) {
+        return std::unexpected(fieldError(set.error()));
+      }
     }
-  }
-  for (const carviv::FedataRecord& target : *targets) {
-    if (auto stored = carviv::StoreFedata(archive, car.path, target); !stored) {
-      return httpError(500, stored.error().message);
+    for (const carviv::FedataRecord& target : *chosen) {
+      if (auto stored = carviv::StoreFedata(archive, car.path, target); !stored) {
+        return httpError(500, stored.error().message);
+      }
     }
-  }
-  const auto layout = archive.Canonical();
-  if (!layout) return httpError(500, layout.error().message);
-  if (auto written = common::replaceLockedFile(*lock, car.path, layout->spans()); !written) {
-    return httpError(500, written.error().message);
-  }
+    targets = std::move(*chosen);
+    return {};
+  });
+  if (!changed) return std::unexpected(changed.error());
 
   nlohmann::ordered_json values = nlohmann::ordered_json::object();
-  for (const carviv::FedataRecord& target : *targets) {
+  for (const carviv::FedataRecord& target : targets) {
     const auto shown = target.file.Get(change.field);
     values[fedataLanguage(target.entry)] = shown ? *shown : std::string();
   }

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "common/atomic_write.hpp"
-#include "common/change_lock.hpp"
 #include "common/json_writer.hpp"
 #include "resources/performance/carp.hpp"
+#include "resources/performance/carp_exchange.hpp"
+#include "studio/archive_change.hpp"
 
 namespace studio {
 
@@ -29,27 +29,9 @@ common::Result<carp::File> readCarp(const viv::File& archive) {
 common::Result<std::string> performanceJSON(const viv::File& archive) {
   const auto file = readCarp(archive);
   if (!file) return std::unexpected(file.error());
-  const carp::FieldSet& set = file->set();
   common::JsonWriter writer;
   writer.beginObject();
-  writer.key("game"), writer.string(set.Name);
-  writer.key("torque_step_rpm"), writer.number(set.TorqueStep);
-  writer.key("fields");
-  writer.beginArray();
-  for (const carp::FieldInfo& info : set.Fields) {
-    const carp::Field* field = file->at(info.Index);
-    if (field == nullptr) continue;
-    writer.beginObject();
-    writer.key("name"), writer.string(info.Name);
-    writer.key("index"), writer.number(info.Index);
-    writer.key("label"), writer.string(field->Label);
-    writer.key("kind"), writer.string(carp::kindName(info.ValueKind));
-    writer.key("length"), writer.number(info.Length);
-    writer.key("unit"), writer.string(info.Unit);
-    writer.key("value"), writer.string(*file->Get(info.Name));
-    writer.endObject();
-  }
-  writer.endArray();
+  carp::writeFieldTable(writer, *file);
   writer.endObject();
   return writer.finish();
 }
@@ -72,28 +54,20 @@ Reply<PerformanceChange> performanceChangeOf(const std::string& body) {
 }
 
 Reply<std::string> savePerformance(Car& car, const PerformanceChange& change) {
-  const std::lock_guard hold(car.saving);
-  // Held against the command line and other studios until the new archive is in place.
-  const auto lock = common::ChangeLock::take(car.path);
-  if (!lock) return httpError(409, lock.error().message);
-  // Read whole, not mapped: the file is about to be replaced.
-  auto read = readArchive(car.path);
-  if (!read) return std::unexpected(read.error());
-  viv::File archive = **read;
-  auto file = readCarp(archive);
-  if (!file) return httpError(422, file.error().message);
-  if (auto set = file->Set(change.field, change.value); !set) {
-    return httpError(400, set.error().message);
-  }
-  const std::string text = file->Bytes();
-  archive.Set(kEntryName, common::SharedBytes::own(common::ByteVector(text.begin(), text.end())));
-  const auto layout = archive.Canonical();
-  if (!layout) return httpError(500, layout.error().message);
-  if (auto written = common::replaceLockedFile(*lock, car.path, layout->spans()); !written) {
-    return httpError(500, written.error().message);
-  }
-  nlohmann::ordered_json reply = {{"field", change.field},
-                                  {"value", file->Get(change.field).value_or("")}};
+  std::string shown;
+  const auto changed = changeArchive(car, [&](viv::File& archive) -> Reply<void> {
+    auto file = readCarp(archive);
+    if (!file) return httpError(422, file.error().message);
+    if (auto set = file->Set(change.field, change.value); !set) {
+      return httpError(400, set.error().message);
+    }
+    const std::string text = file->Bytes();
+    archive.Set(kEntryName, common::SharedBytes::own(common::ByteVector(text.begin(), text.end())));
+    shown = file->Get(change.field).value_or("");
+    return {};
+  });
+  if (!changed) return std::unexpected(changed.error());
+  nlohmann::ordered_json reply = {{"field", change.field}, {"value", shown}};
   return reply.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 

@@ -7,6 +7,7 @@
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/json_writer.hpp"
+#include "resources/performance/carp_exchange.hpp"
 
 namespace trakker {
 
@@ -37,27 +38,9 @@ common::Status printCarp(const carpTarget& target) {
 }
 
 void writeCarpJSON(common::JsonWriter& writer, const carpTarget& target) {
-  const carp::FieldSet& set = target.file.set();
   writer.beginObject();
   if (target.archive) writer.key("entry"), writer.string(target.entry);
-  writer.key("game"), writer.string(set.Name);
-  writer.key("torque_step_rpm"), writer.number(set.TorqueStep);
-  writer.key("fields");
-  writer.beginArray();
-  for (const carp::FieldInfo& info : set.Fields) {
-    const carp::Field* field = target.file.at(info.Index);
-    if (field == nullptr) continue;
-    writer.beginObject();
-    writer.key("name"), writer.string(info.Name);
-    writer.key("index"), writer.number(info.Index);
-    writer.key("label"), writer.string(field->Label);
-    writer.key("kind"), writer.string(carp::kindName(info.ValueKind));
-    writer.key("length"), writer.number(info.Length);
-    writer.key("unit"), writer.string(info.Unit);
-    writer.key("value"), writer.string(*target.file.Get(info.Name));
-    writer.endObject();
-  }
-  writer.endArray();
+  carp::writeFieldTable(writer, target.file);
   writer.endObject();
 }
 

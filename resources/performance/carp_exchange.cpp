@@ -71,4 +71,26 @@ common::Result<std::size_t> applyExchange(File& file, const Exchange& exchange) 
   return exchange.Fields.size();
 }
 
+void writeFieldTable(common::JsonWriter& writer, const File& file) {
+  const FieldSet& set = file.set();
+  writer.key("game"), writer.string(set.Name);
+  writer.key("torque_step_rpm"), writer.number(set.TorqueStep);
+  writer.key("fields");
+  writer.beginArray();
+  for (const FieldInfo& info : set.Fields) {
+    const Field* field = file.at(info.Index);
+    if (field == nullptr) continue;
+    writer.beginObject();
+    writer.key("name"), writer.string(info.Name);
+    writer.key("index"), writer.number(info.Index);
+    writer.key("label"), writer.string(field->Label);
+    writer.key("kind"), writer.string(kindName(info.ValueKind));
+    writer.key("length"), writer.number(info.Length);
+    writer.key("unit"), writer.string(info.Unit);
+    writer.key("value"), writer.string(*file.Get(info.Name));
+    writer.endObject();
+  }
+  writer.endArray();
+}
+
 }  // namespace resources::carp

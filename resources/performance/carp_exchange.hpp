@@ -16,6 +16,12 @@ namespace resources::carp {
 // The fields of file in index order, after "entry" when entry is not empty.
 void writeExchange(common::JsonWriter& writer, const File& file, std::string_view entry);
 
+// The members "game", "torque_step_rpm" and "fields" (every field present, in
+// the set's order, with its name, index, label, kind, length, unit and value as
+// Get shows it) into the object being written; carp show -json and the studio
+// write them.
+void writeFieldTable(common::JsonWriter& writer, const File& file);
+
 struct Exchange {
   std::string Entry;
   std::map<std::string, std::string> Fields;
