@@ -257,6 +257,9 @@ def main():
         check_textures(driver)
         check_model(driver)
         check_performance(driver, key)
+        if screenshot:
+            driver.execute_script("window.scrollTo(0, 0)")
+            driver.save_screenshot(screenshot.replace(".png", "-performance.png"))
         check_console(driver)
     finally:
         if driver:
