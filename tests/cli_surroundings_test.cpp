@@ -299,7 +299,7 @@ TEST(Surroundings, OnlyTemporariesNoProcessHoldsAreRemoved) {
   writeText(left, "left");
   writeText(held, "held");
   // A child holds the lock on one of them as a writer would, until it is ended.
-  const std::string hold = "exec 3<" + shellQuote(held.string()) + " && flock 3 && sleep 60";
+  const std::string hold = "exec 3<" + shellQuote(held.string()) + " && flock 3 && exec sleep 60";
   const pid_t holder = ::fork();
   if (holder == 0) {
     ::execl("/bin/sh", "sh", "-c", hold.c_str(), static_cast<char*>(nullptr));
