@@ -39,11 +39,15 @@ struct Info {
   std::string Roof;
   std::int32_t Price = 0;
   std::string PriceText;
+  // The record is of the previous game of the series; it has no bonus,
+  // upgrade, roof or price fields, which read as false, "solid" and 0.
+  bool PreviousGame = false;
   // Subset of "serial", "car_id", "name" in that order; filled by MarkDuplicates.
   std::vector<std::string> Duplicates;
 };
 
-// The car's JSON object; "duplicates" only when there are any.
+// The car's JSON object; "duplicates" only when there are any, "previous_game"
+// only for a car of the previous game.
 void WriteJSON(common::JsonWriter& writer, const Info& info);
 // An array of car objects.
 void WriteJSON(common::JsonWriter& writer, const std::vector<Info>& cars);

@@ -38,6 +38,10 @@ void WriteJSON(common::JsonWriter& writer, const Info& info) {
   writer.number(info.Price);
   writer.key("price_text");
   writer.string(info.PriceText);
+  if (info.PreviousGame) {
+    writer.key("previous_game");
+    writer.boolean(true);
+  }
   if (!info.Duplicates.empty()) {
     writer.key("duplicates");
     writer.beginArray();

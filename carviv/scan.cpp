@@ -29,6 +29,7 @@ Info carInfo(const std::string& path, const std::string& entry, const fedata::Fi
   car.Roof = record.RoofName();
   car.Price = record.BasePrice();
   car.PriceText = record.PriceText();
+  car.PreviousGame = record.Previous();
   return car;
 }
 

@@ -4,6 +4,8 @@
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/layout.hpp"
+#include "fedata/previous_layout.hpp"
+#include "fedata/previous_record.hpp"
 
 namespace fedata {
 
@@ -23,6 +25,20 @@ std::string unknownCodeText(std::uint8_t code) {
   return fmt::format("unknown (0x{:02X})", code);
 }
 
+// The previous game's classes: A 0, B 1, C 2.
+std::string previousClassName(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return "A";
+    case 1:
+      return "B";
+    case 2:
+      return "C";
+    default:
+      return unknownCodeText(code);
+  }
+}
+
 std::string ClassName(std::uint8_t code) {
   switch (code) {
     case 0:
@@ -40,25 +56,32 @@ std::string ClassName(std::uint8_t code) {
 
 // Trailing NUL padding and blanks are not part of the ID.
 std::string File::CarID() const {
-  const common::ByteSpan field(raw.data() + kCarIdOffset, kCarIdSize);
+  const common::ByteSpan field = Previous()
+                                     ? common::ByteSpan(previousBytes).first(kCarIdSize)
+                                     : common::ByteSpan(raw.data() + kCarIdOffset, kCarIdSize);
   std::size_t length = field.size();
   while (length > 0 && (field[length - 1] == 0 || field[length - 1] == ' ')) --length;
   return decodeLatin1(field.first(length));
 }
 
 std::uint16_t File::Serial() const {
+  if (Previous()) return previousWord(*this, kPreviousSerialOffset);
   return common::ByteReader(raw).from(kSerialOffset).u16le().value_or(0);
 }
 
 std::uint8_t File::CarClass() const {
+  if (Previous()) return previousByte(*this, kPreviousClassOffset);
   return raw[kClassOffset];
 }
 
 std::string File::ClassName() const {
+  if (Previous()) return previousClassName(CarClass());
   return fedata::ClassName(CarClass());
 }
 
+// A previous-game police car reads as ZELK's police nibble.
 std::uint8_t File::PoliceFlag() const {
+  if (Previous()) return previousWord(*this, kPreviousPoliceOffset) == 1 ? kPoliceCar : 0;
   return raw[kFlagsOffset] & kPoliceMask;
 }
 
@@ -85,7 +108,9 @@ bool File::DLC() const {
   return (raw[kRoofFlagsOffset] & kDlcBit) != 0;
 }
 
+// The previous game's cars have no upgrades.
 bool File::Upgradable() const {
+  if (Previous()) return false;
   return (raw[kRoofFlagsOffset] & kNotUpgradableBit) == 0;
 }
 
@@ -134,6 +159,10 @@ std::int32_t File::UpgradePrice(int level) const {
 }
 
 std::uint8_t File::Rating(int category, int level) const {
+  if (Previous()) {
+    if (category < 0 || category >= kPreviousRatingCount || level != 0) return 0;
+    return previousByte(*this, kPreviousRatingsOffset + static_cast<std::size_t>(category));
+  }
   if (category < 0 || category >= kRatingCategoryCount) return 0;
   if (level < 0 || level >= kRatingLevelCount) return 0;
   return raw[compareOffset(category, level)];

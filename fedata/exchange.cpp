@@ -26,6 +26,11 @@ common::Result<exportedFedata> decodeExportedObject(const Json& object) {
       decoded.Entry = value.get<std::string>();
       continue;
     }
+    // The mark of an exported previous-game record is not a field to set.
+    if (name == "previous_game") {
+      decoded.PreviousGame = value.is_boolean() && value.get<bool>();
+      continue;
+    }
     auto text = exportedValueText(name, value);
     if (!text) return std::unexpected(text.error());
     decoded.Fields[name] = std::move(*text);
@@ -41,10 +46,13 @@ void exportedFedata::MarshalJSON(common::JsonWriter& writer) const {
     writer.key("entry");
     writer.string(Entry);
   }
+  // A record of the previous game lacks some fields; they are left out.
+  if (PreviousGame) writer.key("previous_game"), writer.boolean(true);
   for (const std::string& name : AllFields()) {
-    writer.key(name);
     const auto it = Fields.find(name);
-    writer.string(it == Fields.end() ? "" : it->second);
+    if (it == Fields.end()) continue;
+    writer.key(name);
+    writer.string(it->second);
   }
   writer.endObject();
 }
@@ -52,7 +60,8 @@ void exportedFedata::MarshalJSON(common::JsonWriter& writer) const {
 common::Result<exportedFedata> newExportedFedata(const File& record, std::string entry) {
   exportedFedata exported;
   exported.Entry = std::move(entry);
-  for (const std::string& name : AllFields()) {
+  exported.PreviousGame = record.Previous();
+  for (const std::string& name : record.Fields()) {
     auto value = record.Get(name);
     if (!value) return std::unexpected(value.error());
     exported.Fields[name] = std::move(*value);

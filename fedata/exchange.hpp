@@ -18,6 +18,8 @@ struct exportedFedata {
   // The record's entry name in its archive; empty for a loose file.
   std::string Entry;
   std::map<std::string, std::string> Fields;
+  // Read from a record of the previous game, which holds fewer fields.
+  bool PreviousGame = false;
 
   void MarshalJSON(common::JsonWriter& writer) const;
 };

@@ -34,11 +34,22 @@ extern const std::vector<std::string> scalarFields;
 // Rating category name -> number (acceleration 0 ... overall 4).
 extern const std::map<std::string, int, std::less<>> ratingCategories;
 
+// The game a record was written for: ZELK, or the previous game of the series,
+// whose shorter record starts with the car ID and the word 9.
+enum class Game { Zelk, Previous };
+
 // One car front-end record: the fixed block kept byte for byte and the texts.
 class File {
  public:
+  Game Origin = Game::Zelk;
   std::array<std::uint8_t, kFixedSize> raw{};
-  std::array<std::string, kTextCount> texts;  // UTF-8
+  std::array<std::string, kTextCount> texts;  // UTF-8, in ZELK's order
+  // A previous-game record whole, as read; empty for a ZELK record.
+  common::ByteVector previousBytes;
+
+  bool Previous() const { return Origin == Game::Previous; }
+  // The names of the fields this record holds, in listing order.
+  std::vector<std::string> Fields() const;
 
   common::ByteVector Bytes() const;
   // The text at index, or empty outside 0..40.

@@ -5,6 +5,7 @@
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/layout.hpp"
+#include "fedata/previous_record.hpp"
 
 namespace fedata {
 
@@ -55,6 +56,7 @@ std::string yesNo(bool flag) {
 }
 
 common::Result<std::string> File::Get(std::string_view name) const {
+  if (Previous()) return previousGet(*this, name);
   if (const auto index = textIndex(name)) return texts[static_cast<std::size_t>(*index)];
   if (name == "car_id") return CarID();
   if (isSerial(name)) return std::to_string(Serial());
@@ -92,6 +94,7 @@ bool File::Shows(std::string_view name, std::string_view value) const {
 }
 
 common::Status File::Set(std::string_view name, std::string_view value) {
+  if (Previous()) return refusePreviousSet(name);
   if (const auto index = textIndex(name)) {
     if (containsNul(value)) return common::failf("field {} must not contain a NUL byte", name);
     texts[static_cast<std::size_t>(*index)] = std::string(value);

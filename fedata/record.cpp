@@ -4,6 +4,7 @@
 #include "common/byte_writer.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/layout.hpp"
+#include "fedata/previous_record.hpp"
 
 namespace fedata {
 
@@ -25,6 +26,7 @@ std::string readText(common::ByteSpan data, std::uint32_t offset) {
 }  // namespace
 
 common::Result<File> Parse(common::ByteSpan data) {
+  if (isPreviousRecord(data)) return parsePrevious(data);
   if (data.size() < kFixedSize) {
     return common::failf("fedata: file of {} bytes is too small (need at least {})", data.size(),
                          kFixedSize);
@@ -51,7 +53,9 @@ common::Result<File> Parse(common::ByteSpan data) {
 
 // Every text gets a string of its own, in index order right after the offset
 // table; the layout of the parsed input is not kept.
+// A previous-game record is read-only and comes back as it was read.
 common::ByteVector File::Bytes() const {
+  if (Previous()) return previousBytes;
   // A text never takes more bytes in Latin-1 than in UTF-8. The texts are
   // written straight into the one buffer: all 41 of them may be as long as
   // the record they were read from.

@@ -4,6 +4,7 @@
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/layout.hpp"
+#include "fedata/previous_record.hpp"
 
 namespace fedata {
 
@@ -135,6 +136,14 @@ std::vector<std::string> AllFields() {
 
 std::vector<TextField> TextFields() {
   return {textFields.begin(), textFields.end()};
+}
+
+}  // namespace fedata
+
+namespace fedata {
+
+std::vector<std::string> File::Fields() const {
+  return Previous() ? previousFields() : AllFields();
 }
 
 }  // namespace fedata

@@ -46,7 +46,8 @@ bool sameFixedBlock(const fedata::File& left, const fedata::File& right) {
 
 void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto record = fedata::Parse(fuzz::bytes(data, size));
-  if (!record) return;
+  // A record of the previous game has a target of its own (previous_fedata).
+  if (!record || record->Previous()) return;
 
   for (std::size_t i = 0; i < fedata::kTextCount; ++i) {
     fuzz::require(record->texts[i] == textAt(fuzz::bytes(data, size), i), "Parse reads each text");

@@ -11,7 +11,7 @@ for target in viv_archive fedata_record fedata_fields fedata_import flags car_re
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
-  compression_roundtrip huffman_decode pair_tree_decode carp_text; do
+  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)

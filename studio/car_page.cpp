@@ -62,7 +62,11 @@ common::Result<json> fedataJSON(const std::vector<Record>& records) {
     languages.push_back({{"lang", record.lang}, {"entry", record.entry}});
   }
   json fields = json::array();
-  for (const std::string& name : fedata::AllFields()) {
+  // A record of the previous game holds fewer fields; the page shows those.
+  const bool previousGame = !records.empty() && records.front().file.Previous();
+  const std::vector<std::string> names =
+      records.empty() ? fedata::AllFields() : records.front().file.Fields();
+  for (const std::string& name : names) {
     json values = json::object();
     for (const Record& record : records) {
       auto value = record.file.Get(name);
@@ -71,7 +75,9 @@ common::Result<json> fedataJSON(const std::vector<Record>& records) {
     }
     fields.push_back({{"name", name}, {"kind", fieldKind(name)}, {"values", std::move(values)}});
   }
-  return json{{"languages", std::move(languages)}, {"fields", std::move(fields)}};
+  return json{{"languages", std::move(languages)},
+              {"fields", std::move(fields)},
+              {"previous_game", previousGame}};
 }
 
 json verdictJSON(const Verdict& verdict) {

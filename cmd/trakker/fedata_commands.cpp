@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 #include "cmd/trakker/command_table.hpp"
@@ -41,6 +42,12 @@ void writeFedataJSON(common::JsonWriter& writer, const target& record) {
     writer.key("entry");
     writer.string(record.entry);
   }
+  // A record of the previous game says so, and holds fewer fields.
+  const std::vector<std::string> held = file.Fields();
+  const auto holds = [&](std::string_view name) {
+    return std::find(held.begin(), held.end(), name) != held.end();
+  };
+  if (file.Previous()) writer.key("previous_game"), writer.boolean(true);
   writer.key("car_id"), writer.string(file.CarID());
   writer.key("serial"), writer.unsignedNumber(file.Serial());
   writer.key("name"), writer.string(file.CarName());
@@ -48,23 +55,26 @@ void writeFedataJSON(common::JsonWriter& writer, const target& record) {
   writer.key("class_raw"), writer.unsignedNumber(file.CarClass());
   writer.key("police"), writer.string(file.PoliceName());
   writer.key("police_flag"), writer.unsignedNumber(file.PoliceFlag());
-  writer.key("bonus"), writer.boolean(file.Bonus());
-  writer.key("upgradable"), writer.boolean(file.Upgradable());
-  writer.key("dlc"), writer.boolean(file.DLC());
-  writer.key("roof"), writer.string(file.RoofName());
-  writer.key("roof_raw"), writer.unsignedNumber(file.Roof());
-  writer.key("engine_location"), writer.string(file.EngineLocationName());
-  writer.key("price"), writer.number(file.BasePrice());
-  for (int level = 1; level <= 3; ++level) {
-    writer.key(fmt::format("upgrade_{}_price", level));
-    writer.number(file.UpgradePrice(level));
+  if (holds("bonus")) {
+    writer.key("bonus"), writer.boolean(file.Bonus());
+    writer.key("upgradable"), writer.boolean(file.Upgradable());
+    writer.key("dlc"), writer.boolean(file.DLC());
+    writer.key("roof"), writer.string(file.RoofName());
+    writer.key("roof_raw"), writer.unsignedNumber(file.Roof());
+    writer.key("engine_location"), writer.string(file.EngineLocationName());
+    writer.key("price"), writer.number(file.BasePrice());
+    for (int level = 1; level <= 3; ++level) {
+      writer.key(fmt::format("upgrade_{}_price", level));
+      writer.number(file.UpgradePrice(level));
+    }
   }
 
   std::map<std::string, int> ratings;
   for (const auto& [category, number] : fedata::ratingCategories) {
-    ratings["rating_" + category] = file.Rating(number, 0);
+    if (holds("rating_" + category)) ratings["rating_" + category] = file.Rating(number, 0);
     for (int level = 1; level <= 3; ++level) {
-      ratings[fmt::format("rating_{}_{}", category, level)] = file.Rating(number, level);
+      const std::string name = fmt::format("rating_{}_{}", category, level);
+      if (holds(name)) ratings[name] = file.Rating(number, level);
     }
   }
   writer.key("ratings");
@@ -74,7 +84,7 @@ void writeFedataJSON(common::JsonWriter& writer, const target& record) {
 
   std::map<std::string, std::string> texts;
   for (const fedata::TextField& field : fedata::TextFields()) {
-    texts[std::string(field.Name)] = file.Text(field.Index);
+    if (holds(field.Name)) texts[std::string(field.Name)] = file.Text(field.Index);
   }
   writer.key("text");
   writer.beginObject();
@@ -89,7 +99,7 @@ common::Status printFedata(const target& record) {
   if (record.archive) {
     out += fmt::format("entry: {}\n", isTerminal(stdout) ? cleanCell(record.entry) : record.entry);
   }
-  for (const std::string& name : fedata::AllFields()) {
+  for (const std::string& name : record.file.Fields()) {
     const auto value = record.file.Get(name);
     if (!value) return std::unexpected(value.error());
     out += fmt::format("{:<22} {}\n", name + ":", cleanCell(*value));

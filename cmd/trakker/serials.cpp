@@ -121,6 +121,11 @@ tableCell markedCell(std::string text, const carviv::Info& car, std::string_view
 common::Status printCarTable(const std::vector<carviv::Info>& cars, bool check, bool color) {
   std::vector<std::string> headers = {"FOLDER", "CAR_ID",     "SERIAL", "CLASS", "POLICE",
                                       "BONUS",  "UPGRADABLE", "PRICE",  "MAKER", "NAME"};
+  // The column appears only beside a car of the previous game, so that a
+  // listing of ZELK cars looks as it always has.
+  const bool previousGame = std::any_of(cars.begin(), cars.end(),
+                                        [](const carviv::Info& car) { return car.PreviousGame; });
+  if (previousGame) headers.push_back("GAME");
   if (check) headers.push_back("DUPLICATES");
   std::vector<std::vector<tableCell>> rows;
   for (const carviv::Info& car : cars) {
@@ -136,6 +141,7 @@ common::Status printCarTable(const std::vector<carviv::Info>& cars, bool check, 
         {cleanCell(car.Manufacturer), ""},
         markedCell(cleanCell(car.Name), car, "name"),
     };
+    if (previousGame) row.push_back({car.PreviousGame ? "previous" : "ZELK", ""});
     if (check) row.push_back({common::join(car.Duplicates, ","), ""});
     rows.push_back(std::move(row));
   }

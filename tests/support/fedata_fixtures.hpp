@@ -236,4 +236,132 @@ inline std::string filesDifference(const std::map<std::string, std::string>& act
   return "";
 }
 
+// A fedata record of the previous game of the series, laid out by hand: the
+// car ID, u16 words (9 at 0x04, class 0x0A, police 0x10, serial 0x18), the
+// acceleration, top speed, handling and braking bytes at 0x28, an unknown byte
+// at 0x2C and word at 0x2D, forty text offsets from 0x2F, then the texts
+// (Latin-1 bytes, each with a NUL) from 0xCF. Texts missing from the end are
+// empty. With size set, the last text is padded with blanks to that size.
+inline constexpr std::size_t kPreviousFedataHeaderSize = 0xCF;
+inline constexpr int kPreviousFedataTextCount = 40;
+
+struct PreviousFedata {
+  std::string carId = "AMD7";
+  std::uint16_t carClass = 0;  // A 0, B 1, C 2
+  std::uint16_t police = 0;
+  std::uint16_t serial = 0;
+  std::string ratings = std::string(4, '\0');
+  std::uint8_t unknownByte = 0;
+  std::uint16_t unknownWord = 0;
+  std::vector<std::string> texts{};
+  std::size_t size = 0;
+};
+
+inline std::string previousFedataRecord(const PreviousFedata& car) {
+  std::string header(kPreviousFedataHeaderSize, '\0');
+  putAt(header, 0x00, car.carId.substr(0, 4));
+  putAt(header, 0x04, le16(9));
+  putAt(header, 0x0A, le16(car.carClass));
+  putAt(header, 0x10, le16(car.police));
+  putAt(header, 0x18, le16(car.serial));
+  putAt(header, 0x28, car.ratings.substr(0, 4));
+  header[0x2C] = static_cast<char>(car.unknownByte);
+  putAt(header, 0x2D, le16(car.unknownWord));
+  std::vector<std::string> texts = car.texts;
+  texts.resize(kPreviousFedataTextCount);
+  std::size_t length = kPreviousFedataHeaderSize;
+  for (const std::string& text : texts) length += text.size() + 1;
+  if (car.size != 0) {
+    if (car.size < length) throw std::logic_error("previous-game texts exceed the record size");
+    texts.back() += std::string(car.size - length, ' ');
+  }
+  std::string strings;
+  for (int i = 0; i < kPreviousFedataTextCount; ++i) {
+    putAt(header, 0x2F + 4 * static_cast<std::size_t>(i),
+          le32(static_cast<std::uint32_t>(kPreviousFedataHeaderSize + strings.size())));
+    strings += texts[static_cast<std::size_t>(i)];
+    strings.push_back('\0');
+  }
+  return header + strings;
+}
+
+// The ZELK names of the previous game's 40 texts, in its order: ZELK's
+// without dynamic_stability.
+inline std::vector<std::string> previousFedataTextNames() {
+  std::vector<std::string> names(fedataFieldNames().end() - kFedataTextCount,
+                                 fedataFieldNames().end());
+  names.erase(names.begin() + 17);
+  return names;
+}
+
+// The texts of a real-shaped previous-game car (an Aston Martin DB7) in one
+// language; Latin-1 bytes.
+inline std::vector<std::string> previousFedataTexts(std::string_view language) {
+  const std::string name = language == "fre"   ? "Aston Martin DB7 Coup\xE9"
+                           : language == "ger" ? "Aston Martin DB7 Gr\xFCn"
+                                               : "Aston Martin DB7";
+  return {"Aston Martin",
+          "DB7",
+          name,
+          "$140,000",
+          "New",
+          "1750 kg",
+          "49/51",
+          "4646 mm",
+          "1830 mm",
+          "1268 mm",
+          "I6",
+          "3.2 l",
+          "335 hp",
+          "361 lb-ft",
+          "6000 rpm",
+          "Discs",
+          "Pirelli",
+          "165 mph",
+          "5.7 s",
+          "13.4 s",
+          "Rear",
+          "5-speed",
+          "1994",
+          "",
+          "",
+          "",
+          "",
+          "",
+          "",
+          "",
+          "Red",
+          "Blue",
+          "Green",
+          "Black",
+          "Silver",
+          "White",
+          "Gold",
+          "Grey",
+          "Bronze",
+          "Yellow"};
+}
+
+// The sizes of the real car's seven records, 459 to 711 bytes, by language.
+inline const std::map<std::string, std::size_t>& previousFedataSizes() {
+  static const std::map<std::string, std::size_t> sizes = {{"eng", 697}, {"bri", 689}, {"fre", 711},
+                                                           {"ger", 702}, {"ita", 655}, {"spa", 630},
+                                                           {"swe", 459}};
+  return sizes;
+}
+
+// The real car's record of one language: class A, not police, serial 71,
+// ratings 7, 8, 6, 7, the unknown byte 0x03 and word 0x0102 kept.
+inline std::string previousFedataCar(const std::string& language) {
+  return previousFedataRecord({.carId = "AMD7",
+                               .carClass = 0,
+                               .police = 0,
+                               .serial = 71,
+                               .ratings = "\x07\x08\x06\x07",
+                               .unknownByte = 3,
+                               .unknownWord = 0x0102,
+                               .texts = previousFedataTexts(language),
+                               .size = previousFedataSizes().at(language)});
+}
+
 }  // namespace testing_support
