@@ -72,7 +72,11 @@ function carRow(car) {
       if (marked) props.title = `duplicate ${column.duplicate}`;
       if (column.numeric) props.className += ' number';
       let content = cellText(column, car);
-      if (column.key === 'folder') content = el('a', {href: `#/car/${car.key}`}, content);
+      if (column.key === 'folder') {
+        content = el('a', {href: `#/car/${car.key}`}, content);
+        // A car of the previous game is listed as such, as serials marks it.
+        if (car.previous_game) content = [content, el('span', {className: 'kind'}, 'previous game')];
+      }
       if (column.key === 'validation') {
         content = badge(car.validation?.status ?? 'unknown', car.validation?.issues);
       }
