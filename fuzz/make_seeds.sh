@@ -9,7 +9,7 @@ out=$2
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
-  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
+  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
   compression_roundtrip huffman_decode pair_tree_decode carp_text; do
   mkdir -p "$out/$target"
