@@ -331,7 +331,7 @@ inline FCE3Model realFCE3Model() {
     }
     for (std::uint32_t t = 0; t < shape.triangles; ++t) {
       const std::uint32_t a = t % shape.vertices;
-      m.triangles.push_back({t % 2,
+      m.triangles.push_back({0,
                              {a, (a + 1) % shape.vertices, (a + 2) % shape.vertices},
                              {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u},
                              0,
