@@ -1,7 +1,8 @@
 // FCE3 models of the previous game: any bytes, and the same bytes made to
 // look like an FCE3 header, either fail the check with one message or give
 // sections inside the model, an FCE4 view that passes the FCE4 check, parts
-// inside its tables with one role each, and a model project.
+// inside its tables with one role each, and, when its tables do not overlap, a
+// model project.
 #include <algorithm>
 #include <string>
 
@@ -49,8 +50,10 @@ void checkModel(common::ByteSpan model) {
   fuzz::require(resources::fce3RoleNames(model).size() == parts.size() &&
                     resources::fce3PartNames(model).size() == parts.size(),
                 "every part has a role and an original name");
+  // Tables that overlap are refused by extraction, as in FCE4 models.
+  if (!manifest.cover(model)) return;
   const auto project = resources::Extract("fce", model);
-  fuzz::require(project.has_value(), "a model that passes extracts");
+  fuzz::require(project.has_value(), "a covered model extracts");
 }
 
 }  // namespace
