@@ -108,13 +108,13 @@ TEST(FCE3Model, HostileHeadersAreRefusedWithTheirMessages) {
     std::string message;
   } cases[] = {
       {"17 dummies", with(0x34, 17),
-       "FCE3 model: FCE3 dummy, part or color count exceeds header capacity"},
+       "FCE3 model: dummy, part or color count exceeds header capacity"},
       {"65 parts", with(0xF8, 65),
-       "FCE3 model: FCE3 dummy, part or color count exceeds header capacity"},
+       "FCE3 model: dummy, part or color count exceeds header capacity"},
       {"17 primary colours", with(0x7FC, 17),
-       "FCE3 model: FCE3 dummy, part or color count exceeds header capacity"},
+       "FCE3 model: dummy, part or color count exceeds header capacity"},
       {"secondary count past capacity", with(0x900, 0xFFFFFFFF),
-       "FCE3 model: FCE3 dummy, part or color count exceeds header capacity"},
+       "FCE3 model: dummy, part or color count exceeds header capacity"},
       {"triangle table past the file", with(0x18, 0x7FFFFFFF),
        "FCE3 model: triangles.json outside file"},
       {"triangle count past the file", with(0x04, 0xFFFFFFFF),

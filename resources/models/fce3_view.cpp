@@ -125,7 +125,7 @@ common::Result<common::ByteVector> fce3AsFCE4(common::ByteSpan data) {
       fceU32(data, kFCE3PartCount) > kFCEMaxParts ||
       fceU32(data, kFCE3PrimaryColorCount) > kFCEMaxColors ||
       fceU32(data, kFCE3SecondaryColorCount) > kFCEMaxColors) {
-    return common::fail("FCE3 dummy, part or color count exceeds header capacity");
+    return common::fail("dummy, part or color count exceeds header capacity");
   }
   const common::ByteSpan tables = common::ByteReader(data).from(kFCE3HeaderSize).rest();
   common::ByteVector view(kFCEHeaderSize + tables.size(), 0);
