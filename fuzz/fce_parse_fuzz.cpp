@@ -5,6 +5,7 @@
 // tables.
 #include "fuzz/fuzz_target.hpp"
 #include "resources/models/fce.hpp"
+#include "resources/models/fce3.hpp"
 #include "resources/models/fce_metadata.hpp"
 #include "resources/project/project.hpp"
 
@@ -32,7 +33,8 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
                     "vector sections hold finite floats");
     }
   }
-  if (!manifest.cover(model)) return;
+  // Models of the previous game have their own target.
+  if (resources::isFCE3(model) || !manifest.cover(model)) return;
   const std::uint32_t vertices = resources::fceU32(model, resources::kFCEVertexCount);
   const std::uint32_t triangles = resources::fceU32(model, resources::kFCETriangleCount);
   for (const resources::fcePart& part : resources::fceParts(model)) {

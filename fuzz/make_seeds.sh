@@ -9,7 +9,7 @@ out=$2
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
-  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce_metadata \
+  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
   compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata; do
   mkdir -p "$out/$target"
@@ -279,6 +279,29 @@ cp "$models"/* "$out/fce_metadata/"
 cp "$models"/* "$out/fce_obj_export/"
 run fce extract "$models/car" -o "$work/car.fce.d"
 cp "$work/car.fce.d/.zelkresource.json" "$out/fce_metadata/manifest.json"
+# A model of the previous game: one part of three vertices and one triangle,
+# one dummy and one colour, its six tables behind the 0x1F04-byte header.
+fce3=$out/fce3_parse/car
+head -c $((0x1F04 + 296)) /dev/zero >"$fce3"
+put "$fce3" '\040\0\154\2' 0
+put "$fce3" '\1' 0x04
+put "$fce3" '\3' 0x08
+put "$fce3" '\1' 0x0C
+put "$fce3" '\044' 0x14
+put "$fce3" '\110' 0x18
+put "$fce3" '\200' 0x1C
+put "$fce3" '\340' 0x20
+put "$fce3" '\4\1' 0x24
+put "$fce3" '\1' 0x34
+put "$fce3" 'HFRE' 0xA04
+put "$fce3" '\1' 0xF8
+put "$fce3" '\3' 0x4FC
+put "$fce3" '\1' 0x6FC
+put "$fce3" '\1' 0x7FC
+put "$fce3" '\100\0\0\0\200' 0x800
+put "$fce3" 'S high body' 0xE04
+put "$fce3" '\1\0\0\0\2' $((0x1F04 + 72 + 8))
+put "$fce3" '\0\0\200\77' $((0x1F04 + 12))
 # Described models: part, vertex and triangle counts, part ranges, then bytes.
 printf '\3\6\4\0\6\1\2\2\3\0\0\0\0\0\0' >"$out/fce_obj_export/described"
 

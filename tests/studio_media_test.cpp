@@ -415,3 +415,37 @@ TEST(StudioSounds, ServesPCMSamplesAsWavWithTheirBytesUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model of the previous game is listed with its parts named by role and
+// served as a mesh in model space with the texture of its page.
+TEST(StudioModels, ShowsAModelOfThePreviousGameWithItsTexture) {
+  const viv::File archive =
+      archiveOf({{"car.fce", fce3Model(realFCE3Model())}, {"car00.tga", tgaFile(2, 1, kBGRA)}});
+  const json list = parsed(studio::modelListJSON(archive))["models"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["parts"], json({":HB", ":HLFW", ":HRFW", ":HLRW", ":HRRW", ":MB", ":MLFW",
+                                    ":MLRW", ":MRFW", ":MRRW", ":LB", ":TB"}));
+  EXPECT_EQ(list[0]["vertices"], 890);
+  EXPECT_EQ(list[0]["triangles"], 1228);
+
+  const auto file = studio::modelMeshJSON(archive, "0-0");
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  const json mesh = json::parse(file->bytes);
+  ASSERT_EQ(mesh["parts"].size(), 12u);
+  const json& wheel = mesh["parts"][6];
+  EXPECT_EQ(wheel["name"], ":MLFW");
+  EXPECT_EQ(wheel["pages"].size(), 40u);
+  // The first corner of its first triangle: vertex 0 of the part plus its origin.
+  const std::vector<float> positions = floats(wheel["positions"]);
+  ASSERT_EQ(positions.size(), 40u * 9);
+  EXPECT_EQ(positions[0], -0.76f);
+  EXPECT_EQ(positions[2], -0.1f + 1.615f);
+  EXPECT_EQ(floats(wheel["damaged"]), positions);
+  ASSERT_EQ(mesh["dummies"].size(), 4u);
+  EXPECT_EQ(mesh["dummies"][3]["name"], "TRRN");
+  EXPECT_EQ(mesh["textures"], (json{{"0", "1-0"}}));
+}
+
+}  // namespace

@@ -27,6 +27,9 @@ struct fcePartMetadata {
   fceVec Origin{};
   // The part of original.fce that this part continues; none for a new part.
   std::optional<std::int64_t> SourcePart{};
+  // The name a model of the previous game gave the part, which Name replaces
+  // with the part's role.
+  std::optional<std::string> OriginalName{};
   bool operator==(const fcePartMetadata&) const = default;
 };
 

@@ -40,6 +40,10 @@ void writePart(common::JsonWriter& writer, const fcePartMetadata& part) {
   } else {
     writer.null();
   }
+  if (part.OriginalName) {
+    writer.key("original_name");
+    writer.string(*part.OriginalName);
+  }
   writer.endObject();
 }
 
@@ -136,6 +140,13 @@ common::Result<fcePartMetadata> readPart(const Json32& object) {
       return std::unexpected(read.error());
     }
     part.SourcePart = source;
+  }
+  if (present(object, "original_name") != nullptr) {
+    std::string original;
+    if (auto read = readText(object, "original_name", original); !read) {
+      return std::unexpected(read.error());
+    }
+    part.OriginalName = std::move(original);
   }
   return part;
 }

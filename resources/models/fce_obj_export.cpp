@@ -11,6 +11,7 @@
 
 #include "common/byte_reader.hpp"
 #include "resources/models/fce.hpp"
+#include "resources/models/fce3.hpp"
 #include "resources/models/fce_metadata.hpp"
 #include "resources/models/fce_obj.hpp"
 #include "resources/models/fce_obj_numbers.hpp"
@@ -298,21 +299,31 @@ common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged) {
   return text;
 }
 
-common::Result<extractedFiles> extractFCEOBJ(const common::SharedBytes& data) {
-  if (auto valid = Validate("fce", data.span(), 0); !valid) {
+// The project of a model of the previous game is made from its FCE4 view; the
+// manifest keeps the modder's part names beside the role names.
+common::Result<extractedFiles> extractFCEOBJ(const common::SharedBytes& model) {
+  if (auto valid = Validate("fce", model.span(), 0); !valid) {
     return std::unexpected(common::wrap("fce", valid.error()));
   }
+  std::optional<common::ByteVector> view = fce4ViewOf(model.span());
+  const common::SharedBytes data = view ? common::SharedBytes::own(std::move(*view)) : model;
   project manifest;
   manifest.Version = 2;
   manifest.Format = "fce";
   manifest.FCE = metadataFromFCE(data.span());
+  if (isFCE3(model.span()) && manifest.FCE->Parts) {
+    const std::vector<std::string> originals = fce3PartNames(model.span());
+    for (std::size_t p = 0; p < manifest.FCE->Parts->size() && p < originals.size(); ++p) {
+      (*manifest.FCE->Parts)[p].OriginalName = originals[p];
+    }
+  }
   extractedFiles projectFiles;
   const auto whole = [](common::ByteVector bytes) {
     return extractedFile{.pieces = {common::SharedBytes::own(std::move(bytes))}};
   };
   projectFiles.emplace(kManifestName, whole(bytesOf(manifestJSON(manifest))));
   projectFiles.emplace(kFCEMaterialLibrary, whole(materialLibrary(data.span())));
-  projectFiles.emplace(kFCEOriginal, extractedFile{.pieces = {data}});
+  projectFiles.emplace(kFCEOriginal, extractedFile{.pieces = {model}});
   for (const bool damaged : {false, true}) {
     projectFiles.emplace(damaged ? kFCEDamagedOBJ : kFCEModelOBJ,
                          extractedFile{.produce = [data, damaged](const pieceSink& sink) {

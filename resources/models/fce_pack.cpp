@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "resources/models/fce3.hpp"
 #include "resources/models/fce_obj.hpp"
 #include "resources/models/fce_part_changes.hpp"
 #include "resources/models/fce_rebuild.hpp"
@@ -88,6 +89,10 @@ common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
   const common::ByteSpan donor = projectFiles.at(std::string(kFCEOriginal));
   if (auto valid = Validate("fce", donor, 0); !valid) {
     return std::unexpected(common::wrap(kFCEOriginal, valid.error()));
+  }
+  if (isFCE3(donor)) {
+    return common::failf("{} is an FCE3 model of the previous game; packing it is not supported",
+                         kFCEOriginal);
   }
   const common::ByteSpan modelOBJ = projectFiles.at(std::string(kFCEModelOBJ));
   const common::ByteSpan damagedOBJ = projectFiles.at(std::string(kFCEDamagedOBJ));

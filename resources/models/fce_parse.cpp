@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <ranges>
 
 #include "common/byte_reader.hpp"
 #include "resources/models/fce.hpp"
+#include "resources/models/fce3.hpp"
 #include "resources/models/triangles.hpp"
 #include "resources/project/project.hpp"
 
@@ -113,9 +115,7 @@ common::Status checkParts(common::ByteSpan data, common::ByteSpan triangles) {
   return {};
 }
 
-}  // namespace
-
-common::Status project::parseFCE(common::ByteSpan data) {
+common::Status checkFCE4(common::ByteSpan data, std::vector<section>& sections) {
   if (data.size() < kFCEHeaderSize)
     return common::fail("truncated FCE4 header (need 0x2038 bytes)");
   if (const std::uint32_t version = fceU32(data, kFCEVersionWord); version != kFCEVersion) {
@@ -125,7 +125,7 @@ common::Status project::parseFCE(common::ByteSpan data) {
       fceU32(data, kFCEColorCount) > kFCEMaxColors) {
     return common::fail("FCE dummy, part or color count exceeds header capacity");
   }
-  if (auto tables = checkGeometryTables(data, Sections); !tables) return tables;
+  if (auto tables = checkGeometryTables(data, sections); !tables) return tables;
   if (auto undamaged = checkUndamagedTables(data); !undamaged) return undamaged;
   if (!finiteHeaderCoordinates(data)) {
     return common::fail("non-finite model, dummy or part coordinates");
@@ -134,6 +134,35 @@ common::Status project::parseFCE(common::ByteSpan data) {
       tableOf(data, kFCETriangleTable, kTriangleSize, true).bytes(data);
   if (auto coordinates = checkTextureCoordinates(triangles); !coordinates) return coordinates;
   return checkParts(data, triangles);
+}
+
+// An FCE3 model is checked through its FCE4 view, which has the same tables
+// behind a longer header; its sections are its own six tables.
+common::Status checkFCE3(common::ByteSpan data, std::vector<section>& sections) {
+  auto view = fce3AsFCE4(data);
+  if (!view) return std::unexpected(common::wrap("FCE3 model", view.error()));
+  std::vector<section> viewSections;
+  if (auto checked = checkFCE4(*view, viewSections); !checked) {
+    return std::unexpected(common::wrap("FCE3 model", checked.error()));
+  }
+  constexpr std::size_t kFCE3Tables = 6;
+  for (const section& table : viewSections) {
+    if (std::ranges::find(fceGeometryTables | std::views::take(kFCE3Tables), table.File,
+                          &fceGeometryTable::file) == fceGeometryTables.begin() + kFCE3Tables) {
+      continue;
+    }
+    section moved = table;
+    moved.Offset -= static_cast<std::int64_t>(kFCEHeaderSize - kFCE3HeaderSize);
+    sections.push_back(moved);
+  }
+  return {};
+}
+
+}  // namespace
+
+common::Status project::parseFCE(common::ByteSpan data) {
+  if (isFCE3(data)) return checkFCE3(data, Sections);
+  return checkFCE4(data, Sections);
 }
 
 }  // namespace resources

@@ -4,12 +4,14 @@
 // damaged, with their texture coordinates, pages and flags; the dummies; and
 // the textures the game shows on the pages.
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "common/json_writer.hpp"
 #include "common/path_text.hpp"
 #include "resources/models/fce.hpp"
+#include "resources/models/fce3.hpp"
 #include "resources/models/triangles.hpp"
 #include "resources/project/project.hpp"
 #include "studio/media/car_media.hpp"
@@ -157,8 +159,7 @@ common::Result<std::string> modelListJSON(const viv::File& archive) {
   for (std::size_t index = 0; index < archive.Entries.size(); ++index) {
     const viv::Entry& entry = archive.Entries[index];
     if (!isModel(entry.Name)) continue;
-    const common::ByteSpan data = entry.Data.span();
-    if (auto checked = checkModel(data); !checked) {
+    if (auto checked = checkModel(entry.Data.span()); !checked) {
       json.beginObject();
       json.key("entry");
       json.string(entry.Name);
@@ -167,6 +168,8 @@ common::Result<std::string> modelListJSON(const viv::File& archive) {
       json.endObject();
       continue;
     }
+    const std::optional<common::ByteVector> view = resources::fce4ViewOf(entry.Data.span());
+    const common::ByteSpan data = view ? common::ByteSpan(*view) : entry.Data.span();
     json.beginObject();
     json.key("id");
     json.string(formatMediaId(index, 0));
@@ -191,10 +194,12 @@ common::Result<MediaFile> modelMeshJSON(const viv::File& archive, std::string_vi
   const auto found = findMediaEntry(archive, id, kKind, {"fce"});
   if (!found || found->item != 0) return std::unexpected(notFound(kKind, id));
   const viv::Entry& entry = *found->entry;
-  const common::ByteSpan data = entry.Data.span();
-  if (auto checked = checkModel(data); !checked) {
+  if (auto checked = checkModel(entry.Data.span()); !checked) {
     return std::unexpected(common::wrap(entry.Name, checked.error()));
   }
+  // A model of the previous game is shown through its FCE4 view.
+  const std::optional<common::ByteVector> view = resources::fce4ViewOf(entry.Data.span());
+  const common::ByteSpan data = view ? common::ByteSpan(*view) : entry.Data.span();
   const std::vector<partRange> parts = partsOf(data);
   std::uint64_t triangles = 0;
   for (const partRange& part : parts) triangles += part.triangles;

@@ -216,4 +216,137 @@ inline Model carModel() {
   return m;
 }
 
+// A model of the previous game (FCE3): one shape, colours of four i32 (hue,
+// saturation, brightness, transparency), the tables in file order behind a
+// header of 0x1F04 bytes.
+struct FCE3Model {
+  std::uint32_t firstWord = 0x026C0020;
+  std::vector<ModelPart> parts;
+  std::vector<ModelDummy> dummies;
+  std::vector<std::array<std::int32_t, 4>> primary;
+  std::vector<std::array<std::int32_t, 4>> secondary;
+  std::vector<ModelVec> vertices;
+  std::vector<ModelVec> normals;
+  std::vector<ModelTriangle> triangles;
+  ModelVec halfSize;
+};
+
+// Header positions of the six table offsets, in table order.
+inline constexpr std::array<std::size_t, 6> kFCE3TableFields = {0x10, 0x14, 0x18, 0x1C, 0x20, 0x24};
+
+inline std::string fce3Model(const FCE3Model& m) {
+  std::string header(0x1F04, '\0');
+  put(header, 0x1E04, pattern(256, 9));
+  const auto vertexCount = static_cast<std::uint32_t>(m.vertices.size());
+  put(header, 0x00, le32(m.firstWord));
+  put(header, 0x04, le32(static_cast<std::uint32_t>(m.triangles.size())));
+  put(header, 0x08, le32(vertexCount));
+  put(header, 0x0C, le32(1));
+  put(header, 0x28, vec(m.halfSize));
+  put(header, 0x34, le32(static_cast<std::uint32_t>(m.dummies.size())));
+  for (std::size_t i = 0; i < m.dummies.size(); ++i) {
+    put(header, 0x38 + 12 * i, vec(m.dummies[i].position));
+    put(header, 0xA04 + 64 * i, m.dummies[i].name);
+  }
+  put(header, 0xF8, le32(static_cast<std::uint32_t>(m.parts.size())));
+  for (std::size_t i = 0; i < m.parts.size(); ++i) {
+    const ModelPart& p = m.parts[i];
+    put(header, 0xFC + 12 * i, vec(p.origin));
+    put(header, 0x3FC + 4 * i, le32(p.firstVertex));
+    put(header, 0x4FC + 4 * i, le32(p.vertexCount));
+    put(header, 0x5FC + 4 * i, le32(p.firstTriangle));
+    put(header, 0x6FC + 4 * i, le32(p.triangleCount));
+    put(header, 0xE04 + 64 * i, p.name);
+  }
+  const auto colors = [&](std::size_t count, std::size_t at,
+                          const std::vector<std::array<std::int32_t, 4>>& list) {
+    put(header, count, le32(static_cast<std::uint32_t>(list.size())));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        put(header, at + 16 * i + 4 * c, le32(static_cast<std::uint32_t>(list[i][c])));
+      }
+    }
+  };
+  colors(0x7FC, 0x800, m.primary);
+  colors(0x900, 0x904, m.secondary);
+
+  std::string body;
+  const auto place = [&](std::size_t field, const std::string& table) {
+    put(header, field, le32(static_cast<std::uint32_t>(body.size())));
+    body += table;
+  };
+  const auto vectors = [](const std::vector<ModelVec>& list) {
+    std::string bytes;
+    for (const ModelVec& v : list) bytes += vec(v);
+    return bytes;
+  };
+  std::string triangles;
+  for (const ModelTriangle& t : m.triangles) triangles += triangleRecord(t);
+  place(0x10, vectors(m.vertices));
+  place(0x14, vectors(m.normals));
+  place(0x18, triangles);
+  place(0x1C, pattern(32 * vertexCount, 2));
+  place(0x20, pattern(12 * vertexCount, 3));
+  place(0x24, pattern(12 * vertexCount, 4));
+  return header + body;
+}
+
+// The previous game's car of the real shape: 890 vertices and 1228 triangles
+// in 12 parts in the game's order (high body, its four wheels, medium body,
+// its four wheels, low body, tiny body) with names a modder typed, some of
+// them wrong: part 6 "high  l rear wheel" sits at the front left. Four dummies,
+// six primary colours and no secondary ones.
+inline FCE3Model realFCE3Model() {
+  struct partShape {
+    const char* name;
+    ModelVec origin;
+    std::uint32_t vertices;
+    std::uint32_t triangles;
+  };
+  const std::array<partShape, 12> shapes = {{
+      {"S high aston martin body", {0, 0.55f, 0}, 300, 420},
+      {"s high left front wheel", {-0.76f, 0.33f, 1.615f}, 40, 60},
+      {"s high right front wheel", {0.76f, 0.33f, 1.615f}, 40, 60},
+      {"s high left rear wheel", {-0.76f, 0.33f, -1.3f}, 40, 60},
+      {"s high right rear wheel", {0.76f, 0.33f, -1.3f}, 40, 60},
+      {"H astinmart body", {0, 0.55f, 0}, 200, 280},
+      {"high  l rear wheel", {-0.76f, 0.33f, 1.615f}, 30, 40},
+      {"high  l front wheel", {-0.76f, 0.33f, -1.3f}, 30, 40},
+      {"high  r rear wheel", {0.76f, 0.33f, 1.615f}, 30, 40},
+      {"high  r front wheel", {0.76f, 0.33f, -1.3f}, 30, 40},
+      {"low astin body", {0, 0.5f, 0}, 70, 88},
+      {"tiny astin", {0, 0.5f, 0}, 40, 40},
+  }};
+  FCE3Model m;
+  for (const partShape& shape : shapes) {
+    const auto firstVertex = static_cast<std::uint32_t>(m.vertices.size());
+    const auto firstTriangle = static_cast<std::uint32_t>(m.triangles.size());
+    m.parts.push_back(
+        {shape.name, shape.origin, firstVertex, shape.vertices, firstTriangle, shape.triangles});
+    for (std::uint32_t v = 0; v < shape.vertices; ++v) {
+      const float angle = static_cast<float>(v) * 0.1f;
+      m.vertices.push_back({0.3f * angle / 30.0f, 0.2f * static_cast<float>(v % 7) / 7.0f,
+                            0.25f * static_cast<float>(v % 5) / 5.0f - 0.1f});
+      m.normals.push_back({0, 1, 0});
+    }
+    for (std::uint32_t t = 0; t < shape.triangles; ++t) {
+      const std::uint32_t a = t % shape.vertices;
+      m.triangles.push_back({0,
+                             {a, (a + 1) % shape.vertices, (a + 2) % shape.vertices},
+                             {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u},
+                             0,
+                             {0.1f, 0.5f, 0.9f},
+                             {0.2f, 0.6f, 0.3f}});
+    }
+  }
+  m.dummies = {{"HFRE", {0.6f, 0.6f, 2.2f}},
+               {"HFLO", {-0.6f, 0.6f, 2.2f}},
+               {"TRLN", {-0.6f, 0.7f, -2.1f}},
+               {"TRRN", {0.6f, 0.7f, -2.1f}}};
+  m.primary = {{0, 0, 240, 0},    {12, 200, 130, 0}, {150, 180, 90, 0},
+               {40, 210, 200, 0}, {0, 0, 30, 0},     {85, 120, 160, 0}};
+  m.halfSize = {0.92f, 0.65f, 2.3f};
+  return m;
+}
+
 }  // namespace testing_support

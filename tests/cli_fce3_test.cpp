@@ -1,0 +1,102 @@
+// Models of the previous game (FCE3) through the real binary: fce extract
+// makes the model project with parts named by role and the modder's names in
+// the manifest, fce pack refuses the project, and viv validate checks the
+// model in a car archive as carefully as a ZELK model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/carp_fixtures.hpp"
+#include "tests/support/model_fixtures.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+RunResult trakker(const TempDir& dir, const std::vector<std::string>& args) {
+  return runTrakker(args, {}, dir.path());
+}
+
+TEST(FCE3Commands, FceExtractNamesPartsByRoleAndKeepsTheModdersNames) {
+  TempDir dir;
+  const std::string model = fce3Model(realFCE3Model());
+  writeText(dir.path() / "car.fce", model);
+
+  const RunResult result = trakker(dir, {"fce", "extract", "car.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "extracted car.fce to car.fce.d\n");
+  EXPECT_EQ(result.err, "");
+  const fs::path project = dir.path() / "car.fce.d";
+  EXPECT_TRUE(readText(project / "original.fce") == model);
+
+  const std::string obj = readText(project / "model.obj");
+  const std::vector<std::string> objects = {"part_000__HB",   "part_001__HLFW", "part_002__HRFW",
+                                            "part_003__HLRW", "part_004__HRRW", "part_005__MB",
+                                            "part_006__MLFW", "part_007__MLRW", "part_008__MRFW",
+                                            "part_009__MRRW", "part_010__LB",   "part_011__TB"};
+  std::size_t at = 0;
+  for (const std::string& object : objects) {
+    const std::size_t found = obj.find("\no " + object + "\n", at);
+    ASSERT_NE(found, std::string::npos) << object;
+    at = found + 1;
+  }
+  EXPECT_EQ(obj.find("\no part_012"), std::string::npos);
+  // Part 6 lies at the front left, whatever its name says.
+  EXPECT_NE(obj.find("\no part_006__MLFW\nv -0.75999999046325684 0.33000001311302185 "
+                     "1.515000008046627\n"),
+            std::string::npos);
+
+  const std::string manifest = readText(project / ".zelkresource.json");
+  for (const std::string member :
+       {"\"object\": \"part_006__MLFW\",\n        \"name\": \":MLFW\",",
+        "\"original_name\": \"high  l rear wheel\"",
+        "\"original_name\": \"S high aston martin body\"",
+        "\"original_name\": \"s high left front wheel\"", "\"name\": \"TRRN\""}) {
+    EXPECT_NE(manifest.find(member), std::string::npos) << member << "\n" << manifest;
+  }
+
+  const RunResult packed = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "again.fce"});
+  EXPECT_EQ(packed.status, 1);
+  EXPECT_EQ(packed.out, "");
+  EXPECT_NE(packed.err.find("original.fce is an FCE3 model of the previous game; packing it is "
+                            "not supported\n"),
+            std::string::npos)
+      << packed.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "again.fce"));
+}
+
+TEST(FCE3Commands, CarValidationChecksTheModelAsAZelkModel) {
+  TempDir dir;
+  const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\040\050", 18) + "BGRA";
+  const std::string model = fce3Model(realFCE3Model());
+  const auto validate = [&](const std::string& car) {
+    writeText(dir.path() / "car.viv", makeArchive({{"car.fce", car},
+                                                   {"car00.tga", tga},
+                                                   {"carp.txt", testing_support::zelkCarp()}}));
+    return trakker(dir, {"viv", "validate", "car.viv"});
+  };
+  RunResult result = validate(model);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "car: 3 resources checked, valid=true\n");
+
+  std::string broken = model;
+  put(broken, 0x1F04 + 24 * 890 + 56 * 5 + 8, le32(300));  // a corner of triangle 5
+  result = validate(broken);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "error: car.fce: FCE3 model: part 0 triangle 5 has an invalid vertex index\n"
+            "car: 3 resources checked, valid=false\n");
+  EXPECT_EQ(result.err, "error: car validation failed\n");
+
+  result = validate(model.substr(0, 0x1F04 + 100));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "error: car.fce: FCE3 model: vertices.json outside file\n"
+            "car: 3 resources checked, valid=false\n");
+}
+
+}  // namespace
