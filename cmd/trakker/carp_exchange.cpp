@@ -3,6 +3,7 @@
 #include "cmd/trakker/carp_commands.hpp"
 #include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
@@ -35,12 +36,8 @@ common::Status carpImport(const Words& args) {
       flags.text("o", "", "write the result to this file instead of overwriting the input");
   const auto positional = parseWords(flags, args, 1, 2, commandUsage("carp", "import"));
   if (!positional) return std::unexpected(positional.error());
-  const bool fromFile = positional->size() == 2 && (*positional)[1] != "-";
-  const auto json = fromFile ? common::readStream((*positional)[1]) : common::readAll(stdin);
-  if (!json) {
-    if (fromFile) return std::unexpected(json.error());
-    return std::unexpected(common::wrap("reading JSON from stdin", json.error()));
-  }
+  const auto json = readImportJSON(*positional);
+  if (!json) return std::unexpected(json.error());
   const auto exchange = resources::carp::readExchange(*json);
   if (!exchange) return std::unexpected(exchange.error());
 

@@ -7,6 +7,7 @@
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/fedata_targets.hpp"
 #include "cmd/trakker/flags.hpp"
+#include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
 #include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
@@ -59,13 +60,6 @@ common::Status fedataExport(const Words& args) {
 }
 
 namespace {
-
-common::Result<common::ByteVector> readImportJSON(const Words& positional) {
-  if (positional.size() == 2 && positional[1] != "-") return common::readStream(positional[1]);
-  auto bytes = common::readAll(stdin);
-  if (!bytes) return std::unexpected(common::wrap("reading JSON from stdin", bytes.error()));
-  return bytes;
-}
 
 common::Result<std::size_t> applyImportedFedata(std::vector<target>& targets,
                                                 const fedata::DecodedImport& imported, bool all) {

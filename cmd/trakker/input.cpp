@@ -1,5 +1,7 @@
 #include "cmd/trakker/input.hpp"
 
+#include <cstdio>
+
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
 #include "common/mapped_file.hpp"
@@ -14,6 +16,13 @@ common::Result<common::SharedBytes> readInput(const std::string& input,
   auto bytes = common::readFile(input);
   if (!bytes) return std::unexpected(bytes.error());
   return common::SharedBytes::own(std::move(*bytes));
+}
+
+common::Result<common::ByteVector> readImportJSON(const std::vector<std::string>& positional) {
+  if (positional.size() == 2 && positional[1] != "-") return common::readStream(positional[1]);
+  auto bytes = common::readAll(stdin);
+  if (!bytes) return std::unexpected(common::wrap("reading JSON from stdin", bytes.error()));
+  return bytes;
 }
 
 common::Result<viv::File> readArchive(const std::string& path, common::SharedBytes bytes) {
