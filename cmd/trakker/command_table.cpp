@@ -47,7 +47,9 @@ constexpr std::string_view kVivSummary =
     "CAR TGA textures must be uncompressed 32-bit true-color images.\n"
     "Texture dimensions are unrestricted by default. Add\n"
     "--max-texture-size 256 with --validate car to check stock limits.\n"
-    "viv validate defaults to the car profile and writes a detailed report.\n";
+    "viv validate defaults to the car profile and writes a detailed report.\n"
+    "convert turns a car of the previous game into a ZELK car (default output:\n"
+    "NAME.zelk.viv beside the input) and reports every value it chose or lost.\n";
 
 constexpr std::string_view kResourceSummary =
     "Standalone resource projects; default extract output is INPUT.d.\n"
@@ -154,7 +156,8 @@ constexpr auto kCommands = std::to_array<Command>({
      wordsOnly<vivValidate>},
     {"viv", "replace", "INPUT.VIV ENTRY FILE [-o OUTPUT.VIV]", "", wordsOnly<vivReplace>},
     {"viv", "add", "INPUT.VIV ENTRY FILE [-o OUTPUT.VIV]", "", wordsOnly<vivAdd>},
-    {"viv", "rm", "INPUT.VIV ENTRY [-o OUTPUT.VIV]", kVivSummary, wordsOnly<vivRemove>},
+    {"viv", "rm", "INPUT.VIV ENTRY [-o OUTPUT.VIV]", "", wordsOnly<vivRemove>},
+    {"viv", "convert", "INPUT.VIV [-o OUTPUT.VIV]", kVivSummary, wordsOnly<vivConvert>},
     {kAnyResourceFormat, "extract", "INPUT [-o DIR] [--max-texture-size N]", "",
      resourceExtractCommand, "INPUT [-o OUTPUT] [--max-texture-size N]"},
     {kAnyResourceFormat, "pack", "DIR [-o FILE] [--max-texture-size N]", "", resourcePackCommand,

@@ -18,5 +18,6 @@ common::Status vivRead(const Words& args);
 common::Status vivReplace(const Words& args);
 common::Status vivAdd(const Words& args);
 common::Status vivRemove(const Words& args);
+common::Status vivConvert(const Words& args);
 
 }  // namespace trakker
