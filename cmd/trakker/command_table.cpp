@@ -6,6 +6,7 @@
 #include <array>
 
 #include "cmd/trakker/carp_commands.hpp"
+#include "cmd/trakker/fce_convert.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/frame.hpp"
 #include "cmd/trakker/resource_commands.hpp"
@@ -161,6 +162,14 @@ constexpr auto kCommands = std::to_array<Command>({
      "INPUT [-o OUTPUT] [--max-texture-size N]"},
     {"fce", "create", "INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]", kResourceSummary,
      wordsOnly<createFCECommand>},
+    {"fce", "convert", "INPUT.FCE [-o OUTPUT.FCE]",
+     "Convert a model of the previous game (FCE3) into a ZELK FCE4 model (default\n"
+     "output: INPUT.zelk.fce). Parts are named by their role (:HB, :HLFW, ...),\n"
+     "wheels by their position; the one shape becomes the undamaged and the\n"
+     "damaged shape; colours, dummies and texture coordinates are kept. Prints\n"
+     "what it converted, every default it chose and every value it could not\n"
+     "carry.\n",
+     wordsOnly<convertFCECommand>},
     {"version", "", "", "", printVersion},
     {"help", "", "", "", printHelp},
 });
