@@ -12,8 +12,8 @@
 #include "common/change_lock.hpp"
 #include "common/conversion_report.hpp"
 #include "common/file_system.hpp"
-#include "common/quote.hpp"
 #include "common/path_text.hpp"
+#include "common/quote.hpp"
 #include "common/utf8.hpp"
 #include "fedata/previous_convert.hpp"
 #include "fedata/previous_record.hpp"
@@ -85,10 +85,11 @@ common::Status vivConvert(const Words& args) {
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string output = outputFlag.empty() ? defaultOutput(input) : outputFlag;
-  if (common::sameFile(input, output)) {
-    return common::failf("{}: the converted car would replace the previous game's original; "
-                         "give -o another file",
-                         output);
+  if (common::filesystem::sameFile(input, output)) {
+    return common::failf(
+        "{}: the converted car would replace the previous game's original; "
+        "give -o another file",
+        output);
   }
   const auto lock = common::ChangeLock::take(output);
   if (!lock) return std::unexpected(lock.error());
@@ -99,7 +100,8 @@ common::Status vivConvert(const Words& args) {
   std::size_t converted = 0;
   for (viv::Entry& entry : archive->Entries) {
     auto conversion = convertEntry(entry);
-    if (!conversion) return std::unexpected(common::wrapEntry(input, entry.Name, conversion.error()));
+    if (!conversion)
+      return std::unexpected(common::wrapEntry(input, entry.Name, conversion.error()));
     if (!*conversion) continue;
     ++converted;
     appendLines(report, "converted", entry.Name, (*conversion)->report.converted);
@@ -108,9 +110,10 @@ common::Status vivConvert(const Words& args) {
     entry.Data = common::SharedBytes::own(std::move((*conversion)->bytes));
   }
   if (converted == 0) {
-    return common::failf("{}: no entry is a file of the previous game (model, fedata record or "
-                         "carp.txt); nothing to convert",
-                         input);
+    return common::failf(
+        "{}: no entry is a file of the previous game (model, fedata record or "
+        "carp.txt); nothing to convert",
+        input);
   }
 
   const auto verdict = validation::Check("car", *archive, 0);
