@@ -38,5 +38,8 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
 // bounding box.
 common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
                                              std::optional<common::ByteSpan> damagedOBJ);
+// CreateFCE with a warning for each object whose name gives no part name.
+common::Result<packedResource> CreateFCEWithWarnings(common::ByteSpan modelOBJ,
+                                                     std::optional<common::ByteSpan> damagedOBJ);
 
 }  // namespace resources
