@@ -351,10 +351,20 @@ TEST(NewcomerFiles, PackingACarWarnsOfWhatTheGameRefuses) {
 
 // --- a compressed texture project without its stored stream ------------------
 
-TEST(NewcomerFiles, ATextureProjectWithoutItsStoredStreamIsCompressedAnew) {
+// A container of one 32-bit image: 188 × 190 pixels and 66 gap bytes make the
+// plain size of the game's own compressed skins, 142,986 bytes.
+std::string skinContainer(std::uint32_t width, std::uint32_t height, std::size_t gap) {
   std::string pixels;
-  for (int i = 0; i < 16 * 16; ++i) pixels += std::string("\x20\x40\x80\xFF", 4);
-  const std::string container = shpi({{"body", 0}}, {fshBlock(0x7D, 0, 16, 16, pixels)});
+  for (std::uint32_t i = 0; i < width * height; ++i) {
+    pixels += std::string("\x20\x40", 2) + static_cast<char>(i % 7 * 30) + '\xFF';
+  }
+  return shpi({{"body", 0}}, {fshBlock(0x7D, 0, width, height, pixels)}, std::string(gap, '\0'));
+}
+
+// Extracted, without its stored stream, and packed: compressed anew in the
+// plain type of its compression, with one warning, holding the same image;
+// through fsh pack and through viv pack --sub.
+void packedWithoutItsStoredStream(const std::string& container) {
   const struct {
     std::uint16_t type;
     std::string stored;
@@ -402,6 +412,15 @@ TEST(NewcomerFiles, ATextureProjectWithoutItsStoredStreamIsCompressedAnew) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.err, HasSubstr("car.fsh: " + kind.stored + " is missing"));
     EXPECT_EQ(linesOf(result.err).size(), 1u);
+  }
+}
+
+TEST(NewcomerFiles, ATextureProjectWithoutItsStoredStreamIsCompressedAnew) {
+  const std::string real = skinContainer(188, 190, 66);
+  ASSERT_EQ(real.size(), 142986u);
+  for (const std::string& container : {skinContainer(16, 16, 0), real}) {
+    SCOPED_TRACE(fmt::format("{} bytes", container.size()));
+    packedWithoutItsStoredStream(container);
   }
 }
 
