@@ -9,7 +9,7 @@ out=$2
 rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
-  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce_metadata \
+  fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce3_convert fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
   compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata fce_texture_pages; do
   mkdir -p "$out/$target"
@@ -302,6 +302,7 @@ put "$fce3" '\100\0\0\0\200' 0x800
 put "$fce3" 'S high body' 0xE04
 put "$fce3" '\1\0\0\0\2' $((0x1F04 + 72 + 8))
 put "$fce3" '\0\0\200\77' $((0x1F04 + 12))
+cp "$fce3" "$out/fce3_convert/car"
 # Described models: part, vertex and triangle counts, part ranges, then bytes.
 printf '\3\6\4\0\6\1\2\2\3\0\0\0\0\0\0' >"$out/fce_obj_export/described"
 

@@ -1,9 +1,11 @@
 // Models of the previous game (FCE3) through the real binary: fce extract
 // makes the model project with parts named by role and the modder's names in
 // the manifest, fce pack refuses the project, and viv validate checks the
-// model in a car archive as carefully as a ZELK model.
+// model in a car archive as carefully as a ZELK model; fce convert writes it
+// as a ZELK model that the car profile takes, with its report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +99,84 @@ TEST(FCE3Commands, CarValidationChecksTheModelAsAZelkModel) {
   EXPECT_EQ(result.out,
             "error: car.fce: FCE3 model: vertices.json outside file\n"
             "car: 3 resources checked, valid=false\n");
+}
+
+TEST(FCE3Commands, FceConvertWritesAZelkModelBesideTheInputAndPrintsItsReport) {
+  TempDir dir;
+  const std::string model = fce3Model(realFCE3Model());
+  writeText(dir.path() / "car.fce", model);
+
+  const RunResult result = trakker(dir, {"fce", "convert", "car.fce"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(readText(dir.path() / "car.fce") == model);
+  const std::string converted = readText(dir.path() / "car.zelk.fce");
+  EXPECT_EQ(converted.size(), 0x2038u + 140 * 890 + 68 * 1228);
+  EXPECT_EQ(u32At(converted, 0), 0x00101014u);
+  for (const std::string line : {
+           "converted: part 6 \"high  l rear wheel\" at (-0.76, 0.33, 1.615) as :MLFW\n",
+           "converted: part 1 \"s high left front wheel\" at (-0.76, 0.33, 1.615) as :HLFW\n",
+           "converted: dummy \"HFRE\" at (0.6, 0.6, 2.2)\n",
+           "converted: colour set 0: primary 0, 0, 240, 0, secondary 0, 0, 240, 0\n",
+           "default: interior and driver colour 0, 0, 255, 255 in every colour set\n",
+           "not carried: the first word 0x026c0020 (its meaning is not known)\n",
+       }) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+  }
+  EXPECT_TRUE(result.out.ends_with("converted car.fce into car.zelk.fce (" +
+                                   std::to_string(converted.size()) + " bytes)\n"))
+      << result.out;
+
+  // In a car archive it passes the car profile; extracted, its parts carry their roles.
+  const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\040\050", 18) + "BGRA";
+  writeText(dir.path() / "car.viv", makeArchive({{"car.fce", converted},
+                                                 {"car00.tga", tga},
+                                                 {"carp.txt", testing_support::zelkCarp()}}));
+  const RunResult valid = trakker(dir, {"viv", "validate", "car.viv"});
+  EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+  EXPECT_EQ(valid.out, "car: 3 resources checked, valid=true\n");
+  const RunResult extracted = trakker(dir, {"fce", "extract", "car.zelk.fce", "-o", "zelk.d"});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_NE(readText(dir.path() / "zelk.d" / "model.obj").find("\no part_006__MLFW\n"),
+            std::string::npos);
+}
+
+TEST(FCE3Commands, FceConvertRefusesWithOneErrorLineAndWritesNothing) {
+  TempDir dir;
+  const std::string model = fce3Model(realFCE3Model());
+  writeText(dir.path() / "car.fce", model);
+  std::string broken = model;
+  put(broken, 0xF8, le32(65));
+  writeText(dir.path() / "broken.fce", broken);
+  writeText(dir.path() / "zelk.fce", fceModel(carModel()));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"fce", "convert", "car.fce", "-o", "car.fce"},
+       "error: output car.fce would overwrite the input car.fce\n"},
+      {{"fce", "convert", "broken.fce", "-o", "out.fce"},
+       "error: broken.fce: FCE3 model: dummy, part or color count exceeds header capacity\n"},
+      {{"fce", "convert", "zelk.fce", "-o", "out.fce"},
+       "error: zelk.fce: already a ZELK FCE4 model\n"},
+      {{"fce", "convert", "missing.fce", "-o", "out.fce"}, ""},
+      {{"fce", "convert"}, "error: usage: trakker fce convert INPUT.FCE [-o OUTPUT.FCE]\n"},
+      {{"fce", "convert", "car.fce", "zelk.fce"},
+       "error: usage: trakker fce convert INPUT.FCE [-o OUTPUT.FCE]\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = trakker(dir, c.args);
+    EXPECT_EQ(result.status, 1) << c.args.back();
+    EXPECT_EQ(result.out, "") << c.args.back();
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err) << c.args.back();
+    }
+    EXPECT_TRUE(result.err.starts_with("error: ") && std::ranges::count(result.err, '\n') == 1)
+        << result.err;
+  }
+  EXPECT_TRUE(readText(dir.path() / "car.fce") == model);
+  EXPECT_FALSE(fs::exists(dir.path() / "out.fce"));
+  EXPECT_FALSE(fs::exists(dir.path() / "broken.zelk.fce"));
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ TEST(Help, ShowsEveryCommandOfTheTableInItsBlock) {
       "report.\n\n  trakker fce|fsh|art|bnk|ctb|ltb|carp extract INPUT [-o DIR] "
       "[--max-texture-size N]\n"
       "  trakker fce|fsh|art|bnk|ctb|ltb|carp pack DIR [-o FILE] [--max-texture-size N]\n"
+      "  trakker fce convert INPUT.FCE [-o OUTPUT.FCE]\n"
       "  trakker fce create INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]\n"
       "      Standalone resource projects;",
       "EA ADPCM remains encoded binary.\n\n  trakker version\n  trakker help\n\nFields use",

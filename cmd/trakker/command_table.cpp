@@ -6,6 +6,7 @@
 #include <array>
 
 #include "cmd/trakker/carp_commands.hpp"
+#include "cmd/trakker/fce_convert.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/frame.hpp"
 #include "cmd/trakker/resource_commands.hpp"
@@ -58,6 +59,9 @@ constexpr std::string_view kResourceSummary =
     "fce create needs no donor: OBJ objects HB/HLFW/etc. become :HB/:HLFW/etc.\n"
     "Part pivots start at bounding-box centers; ordinary materials use page\n"
     "0 / flags 1. Without --damaged, both geometry states are identical.\n"
+    "fce convert writes a previous-game (FCE3) model as a ZELK FCE4 model (default\n"
+    "INPUT.zelk.fce): parts named by role (:HB, :HLFW, ...), wheels by position,\n"
+    "one shape as both states; it prints what it converted, chose and dropped.\n"
     "FSH textures are TGA, ART textures are PNG, PCM BNK audio is WAV,\n"
     "CTB/LTB curves are JSON.\n"
     "Keep .zelkresource.json and template/opaque files for lossless rebuilding.\n"
@@ -159,6 +163,7 @@ constexpr auto kCommands = std::to_array<Command>({
      resourceExtractCommand, "INPUT [-o OUTPUT] [--max-texture-size N]"},
     {kAnyResourceFormat, "pack", "DIR [-o FILE] [--max-texture-size N]", "", resourcePackCommand,
      "INPUT [-o OUTPUT] [--max-texture-size N]"},
+    {"fce", "convert", "INPUT.FCE [-o OUTPUT.FCE]", "", wordsOnly<convertFCECommand>},
     {"fce", "create", "INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]", kResourceSummary,
      wordsOnly<createFCECommand>},
     {"version", "", "", "", printVersion},

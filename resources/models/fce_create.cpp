@@ -178,6 +178,10 @@ common::Status fitsFCE(const std::vector<fceMesh>& meshes) {
 
 }  // namespace
 
+common::ByteVector bareFCEHeader() {
+  return bareHeader();
+}
+
 common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
                                              std::optional<common::ByteSpan> damagedOBJ) {
   auto created = CreateFCEWithWarnings(modelOBJ, damagedOBJ);

@@ -33,6 +33,9 @@ common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
 common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadata,
                               const std::vector<fcePart>& parts, const std::vector<fceMesh>& meshes,
                               const std::vector<fceMesh>* damage);
+// The header a model without a donor is rebuilt over: no tables, one colour
+// set, the tables laid out in the order of the game's models.
+common::ByteVector bareFCEHeader();
 // A new model from an OBJ file (and an OBJ file of its damaged state) without
 // a donor: every object becomes a part with its pivot at the centre of its
 // bounding box.
