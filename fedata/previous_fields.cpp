@@ -1,7 +1,6 @@
 // The fields of a previous-game record, named as ZELK's.
 #include <algorithm>
 
-#include "common/quote.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/previous_layout.hpp"
