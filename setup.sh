@@ -5,10 +5,15 @@
 #                      and warnings as errors, run every test; then the same for Windows (windows)
 #   ./setup.sh windows cross-build build/windows/trakker.exe with MinGW-w64 and run every test
 #                      against it under Wine
+#   ./setup.sh windows-build  only cross-build build/windows/trakker.exe, without the tests
+#   ./setup.sh install [PREFIX]  build the release and install trakker into PREFIX/bin
+#                      (default: /usr/local as root, else ~/.local)
 #   ./setup.sh bench   build a release with the benchmarks and run them
 #   ./setup.sh build   only install and build the release
 #   ./setup.sh fuzz [SECONDS]  build the libFuzzer targets with clang and run each for SECONDS (60)
 set -euo pipefail
+# A PREFIX given to install is taken from where the script was started.
+started_in=$PWD
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
@@ -66,7 +71,23 @@ build_windows() {
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTRAKKER_WERROR=ON \
     >/dev/null
-  cmake --build build/windows -j "$jobs"
+  cmake --build build/windows -j "$jobs" "$@"
+}
+
+# The release's program into PREFIX/bin, through sudo when PREFIX is not the
+# user's to write; says how to reach it when that folder is not on PATH.
+install_release() {
+  local prefix=$1 sudo=()
+  [[ $prefix == /* ]] || prefix=$started_in/$prefix
+  mkdir -p "$prefix" 2>/dev/null || true
+  [ "$(id -u)" -ne 0 ] && [ ! -w "$prefix" ] && sudo=(sudo)
+  "${sudo[@]}" cmake --install build/release --prefix "$prefix"
+  local bin
+  bin=$(cd "$prefix/bin" && pwd)
+  case ":$PATH:" in
+    *":$bin:"*) echo "trakker is on the PATH: $bin/trakker" ;;
+    *) echo "to put trakker on the PATH: export PATH=\"$bin:\$PATH\"   (in ~/.profile to keep it)" ;;
+  esac
 }
 
 # Every test under Wine, in a fresh Wine prefix of the build folder. A wine
@@ -95,7 +116,7 @@ mode=${1:-demo}
 # Only the test run checks formatting; only it and the Windows mode build for
 # Windows; only the libFuzzer build needs clang and libc++.
 [ "$mode" = test ] && packages+=("${test_packages[@]}" "${windows_packages[@]}")
-[ "$mode" = windows ] && packages+=("${windows_packages[@]}")
+[[ $mode == windows || $mode == windows-build ]] && packages+=("${windows_packages[@]}")
 [ "$mode" = fuzz ] && packages+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev)
 install_packages "${packages[@]}"
 case "$mode" in
@@ -107,6 +128,14 @@ case "$mode" in
     trakker=$PWD/build/release/cmd/trakker/trakker
     demo/make_demo.sh "$trakker" build/demo
     demo/show_demo.sh "$trakker" build/demo
+    echo
+    echo "to run trakker from anywhere: ./setup.sh install"
+    ;;
+  install)
+    build_release
+    default_prefix=$HOME/.local
+    [ "$(id -u)" -eq 0 ] && default_prefix=/usr/local
+    install_release "${2:-$default_prefix}"
     ;;
   test)
     scripts/check_format.sh
@@ -121,6 +150,10 @@ case "$mode" in
     build_windows
     test_windows
     ;;
+  windows-build)
+    build_windows --target trakker
+    echo "built $PWD/build/windows/trakker.exe"
+    ;;
   bench)
     build_release -DTRAKKER_BENCHMARKS=ON
     for benchmark in build/release/bench/*_bench; do "$benchmark"; done
@@ -131,7 +164,7 @@ case "$mode" in
     fuzz/run.sh build/fuzz "${2:-60}"
     ;;
   *)
-    echo "usage: ./setup.sh [demo|test|windows|bench|build|fuzz [SECONDS]]" >&2
+    echo "usage: ./setup.sh [demo|test|windows|windows-build|bench|build|install [PREFIX]|fuzz [SECONDS]]" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "common/quote.hpp"
+#include "common/suggestion.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/layout.hpp"
@@ -32,10 +33,6 @@ bool containsNul(std::string_view value) {
   return value.find('\0') != std::string_view::npos;
 }
 
-std::unexpected<common::Error> unknownField(std::string_view name) {
-  return common::failf("unknown field {}; run trakker fedata fields", common::quote(name));
-}
-
 // Hands a parsed value to store, or passes the parse error on.
 template <typename T, typename Store>
 common::Status storeParsed(const common::Result<T>& parsed, Store store) {
@@ -45,6 +42,11 @@ common::Status storeParsed(const common::Result<T>& parsed, Store store) {
 }
 
 }  // namespace
+
+std::unexpected<common::Error> unknownField(std::string_view name) {
+  return common::failf("unknown field {}; run trakker fedata fields{}", common::quote(name),
+                       common::didYouMean(name, AllFields()));
+}
 
 std::uint8_t setBit(std::uint8_t value, std::uint8_t mask, bool enabled) {
   return enabled ? static_cast<std::uint8_t>(value | mask)

@@ -23,6 +23,9 @@ struct RatingName {
 // "rating_" + category is level 0; "rating_" + category + "_1", "_2" or "_3" that level.
 std::optional<RatingName> ratingField(std::string_view name);
 
+// "unknown field NAME; run trakker fedata fields", with the closest field name.
+std::unexpected<common::Error> unknownField(std::string_view name);
+
 std::uint8_t setBit(std::uint8_t value, std::uint8_t mask, bool enabled);
 std::string yesNo(bool flag);
 // The text shown for a code without a word, e.g. "unknown (0x07)".
@@ -31,7 +34,8 @@ std::string unknownCodeText(std::uint8_t code);
 // Every parser trims the value first and matches words without regard to case.
 // Error messages quote the value untrimmed and name the field as the caller spelled it.
 common::Result<bool> parseBool(std::string_view field, std::string_view value);
-// An unsigned integer of the given bit width (8 or 16).
+// An unsigned integer of the given bit width (8 or 16). A number outside the
+// field's range, negative ones included, is refused with the range.
 common::Result<std::uint64_t> parseUint(std::string_view field, std::string_view value, int bits);
 common::Result<std::int32_t> parseInt(std::string_view field, std::string_view value);
 common::Result<std::uint8_t> parseClass(std::string_view value);

@@ -1,7 +1,6 @@
 // The fields of a previous-game record, named as ZELK's.
 #include <algorithm>
 
-#include "common/quote.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/previous_layout.hpp"
@@ -28,7 +27,7 @@ common::Result<std::string> previousGet(const File& record, std::string_view nam
       name != "car_class") {
     const std::vector<std::string> all = AllFields();
     if (std::ranges::find(all, name) == all.end()) {
-      return common::failf("unknown field {}; run trakker fedata fields", common::quote(name));
+      return unknownField(name);
     }
     return common::failf("field {} is not in a record of the previous game", name);
   }

@@ -65,6 +65,25 @@ int hexDigitValue(char c) {
   return -1;
 }
 
+std::unexpected<common::Error> notAnInteger(std::string_view field, std::string_view value) {
+  return common::failf("field {} expects an integer, got {}", field, common::quote(value));
+}
+
+// The text is a well-formed integer, so it is shown as typed without quotes.
+std::unexpected<common::Error> outOfRange(std::string_view field, std::int64_t smallest,
+                                          std::int64_t largest, std::string_view text) {
+  return common::failf("field {} takes {} to {}, got {}", field, smallest, largest, text);
+}
+
+// A number below zero, which an unsigned field refuses for its range; "-0" is
+// not one and stays a malformed unsigned value.
+bool isNegativeNumber(std::string_view text) {
+  if (!text.starts_with('-')) return false;
+  const auto number = common::parseSignedText(text, std::numeric_limits<std::int64_t>::min(),
+                                              std::numeric_limits<std::int64_t>::max());
+  return number ? *number < 0 : number.error() == common::IntegerError::range;
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> parseUnknownHex(std::string_view value) {
@@ -96,21 +115,25 @@ common::Result<bool> parseBool(std::string_view field, std::string_view value) {
 
 common::Result<std::uint64_t> parseUint(std::string_view field, std::string_view value, int bits) {
   const std::uint64_t largest = (std::uint64_t{1} << bits) - 1;
-  const auto number = common::parseUnsignedText(common::trimSpace(value), largest);
-  if (!number) {
-    return common::failf("field {} expects an integer, got {}", field, common::quote(value));
+  const std::string_view text = common::trimSpace(value);
+  const auto number = common::parseUnsignedText(text, largest);
+  if (number) return *number;
+  if (number.error() == common::IntegerError::range || isNegativeNumber(text)) {
+    return outOfRange(field, 0, static_cast<std::int64_t>(largest), text);
   }
-  return *number;
+  return notAnInteger(field, value);
 }
 
 common::Result<std::int32_t> parseInt(std::string_view field, std::string_view value) {
-  const auto number =
-      common::parseSignedText(common::trimSpace(value), std::numeric_limits<std::int32_t>::min(),
-                              std::numeric_limits<std::int32_t>::max());
-  if (!number) {
-    return common::failf("field {} expects an integer, got {}", field, common::quote(value));
+  constexpr std::int64_t smallest = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+  const std::string_view text = common::trimSpace(value);
+  const auto number = common::parseSignedText(text, smallest, largest);
+  if (number) return static_cast<std::int32_t>(*number);
+  if (number.error() == common::IntegerError::range) {
+    return outOfRange(field, smallest, largest, text);
   }
-  return static_cast<std::int32_t>(*number);
+  return notAnInteger(field, value);
 }
 
 common::Result<std::uint8_t> parseClass(std::string_view value) {

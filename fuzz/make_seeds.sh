@@ -11,7 +11,7 @@ for target in viv_archive fedata_record fedata_fields fedata_import flags car_re
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce3_convert fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
-  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata; do
+  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata fce_texture_pages; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -353,3 +353,8 @@ for entry in car.fsh:"$fsh/container" dash.fsh:"$fsh/compressed" shared.fsh:"$fs
   run viv add "$media/car" "${entry%%:*}" "${entry#*:}"
 done
 cp "$fsh/shared_palette" "$out/tga/run" "$models/damaged" "$inserted" "$media/"
+
+# The images of a model's pages: the studio's car archive, and containers
+# plain and compressed that the target makes the entries of.
+cp "$media/car" "$out/fce_texture_pages/car"
+cp "$fsh/container" "$fsh/compressed" "$out/fce_texture_pages/"

@@ -227,27 +227,29 @@ TEST(FedataCommand, DispatchAndUsageErrors) {
       "usage: trakker fedata set [-o OUTPUT] [-entry NAME] [-lang EXT|all] INPUT.VIV|FEDATA FIELD "
       "VALUE [FIELD VALUE ...]";
   const std::string createUsage = "usage: trakker fedata create OUTPUT [FIELD VALUE ...]";
-  expectFailures(
-      dir, {
-               {{}, "usage: trakker fedata create|show|set|export|import|fields ..."},
-               {{"Show", "loose.fedata"}, "unknown fedata command \"Show\"; run trakker help"},
-               {{"list"}, "unknown fedata command \"list\"; run trakker help"},
-               {{"fields", "extra"}, "usage: trakker fedata fields"},
-               {{"show"}, showUsage},
-               {{"show", "-json", "loose.fedata", "loose.fedata"}, showUsage},
-               {{"set", "loose.fedata"}, setUsage},
-               {{"set", "loose.fedata", "serial"}, setUsage},
-               {{"set", "loose.fedata", "serial", "1", "price"}, setUsage},
-               {{"set", "-o", "out.fedata", "serial", "1"}, setUsage},
-               {{"create"}, createUsage},
-               {{"create", "new.fedata", "serial"}, createUsage},
-               {{"create", "loose.fedata", "serial", "1", "class"}, createUsage},
-               // A word starting with "-" is a flag unless it reads as a number.
-               {{"set", "loose.fedata", "-x", "1"}, "flag provided but not defined: -x"},
-               {{"show", "-o", "out", "loose.fedata"}, "flag provided but not defined: -o"},
-               {{"create", "-json", "new.fedata"}, "flag provided but not defined: -json"},
-               {{"set", "loose.fedata", "serial", "1", "-o"}, "flag needs an argument: -o"},
-           });
+  const std::string showInCapitals =
+      "unknown fedata command \"Show\"; run trakker help; did you mean show?";
+  expectFailures(dir,
+                 {
+                     {{}, "usage: trakker fedata create|show|set|export|import|fields ..."},
+                     {{"Show", "loose.fedata"}, showInCapitals},
+                     {{"list"}, "unknown fedata command \"list\"; run trakker help"},
+                     {{"fields", "extra"}, "usage: trakker fedata fields"},
+                     {{"show"}, showUsage},
+                     {{"show", "-json", "loose.fedata", "loose.fedata"}, showUsage},
+                     {{"set", "loose.fedata"}, setUsage},
+                     {{"set", "loose.fedata", "serial"}, setUsage},
+                     {{"set", "loose.fedata", "serial", "1", "price"}, setUsage},
+                     {{"set", "-o", "out.fedata", "serial", "1"}, setUsage},
+                     {{"create"}, createUsage},
+                     {{"create", "new.fedata", "serial"}, createUsage},
+                     {{"create", "loose.fedata", "serial", "1", "class"}, createUsage},
+                     // A word starting with "-" is a flag unless it reads as a number.
+                     {{"set", "loose.fedata", "-x", "1"}, "flag provided but not defined: -x"},
+                     {{"show", "-o", "out", "loose.fedata"}, "flag provided but not defined: -o"},
+                     {{"create", "-json", "new.fedata"}, "flag provided but not defined: -json"},
+                     {{"set", "loose.fedata", "serial", "1", "-o"}, "flag needs an argument: -o"},
+                 });
 }
 
 TEST(FedataCommand, FieldsListsEveryNameInOrder) {
@@ -302,9 +304,10 @@ TEST(FedataCreate, WritesTheTemplateWithFieldsSetInOrder) {
   writeText(dir.path() / "old.fedata", "old bytes");
   expectFailures(dir, {
                           {{"create", "new.fedata", "serial", "1", "bogus", "2"},
-                           "unknown field \"bogus\"; run trakker fedata fields"},
+                           "unknown field \"bogus\"; run trakker fedata fields; did you mean "
+                           "bonus?"},
                           {{"create", "old.fedata", "serial", "70000"},
-                           "field serial expects an integer, got \"70000\""},
+                           "field serial takes 0 to 65535, got 70000"},
                           {{"create", "old.fedata", "car_id", "ABCDE"},
                            "field car_id holds at most 4 characters, got \"ABCDE\""},
                       });
@@ -554,19 +557,19 @@ TEST(FedataSet, BadValuesWriteNothing) {
   const CarFixture car;
   writeFiles(dir, {{"car.viv", car.archive()}, {"loose.fedata", car.ger()}});
   expectFailures(
-      dir,
-      {
-          {{"set", "car.viv", "serial", "70000"}, "field serial expects an integer, got \"70000\""},
-          {{"set", "car.viv", "serial", "12", "-o", "out.viv", "Serial", "1"},
-           "unknown field \"Serial\"; run trakker fedata fields"},
-          // Under -lang all a later pair fails after earlier ones were applied.
-          {{"set", "-lang", "all", "car.viv", "price", "-1", "rating_overall_4", "2"},
-           "unknown field \"rating_overall_4\"; run trakker fedata fields"},
-          {{"set", "loose.fedata", "class", "4"},
-           "field class expects AAA, AA, A, B or 0..3, got \"4\""},
-          {{"set", "loose.fedata", "bonus", " maybe "},
-           "field bonus expects yes or no, got \" maybe \""},
-      });
+      dir, {
+               {{"set", "car.viv", "serial", "70000"}, "field serial takes 0 to 65535, got 70000"},
+               {{"set", "car.viv", "serial", "12", "-o", "out.viv", "Serial", "1"},
+                "unknown field \"Serial\"; run trakker fedata fields; did you mean serial?"},
+               // Under -lang all a later pair fails after earlier ones were applied.
+               {{"set", "-lang", "all", "car.viv", "price", "-1", "rating_overall_4", "2"},
+                "unknown field \"rating_overall_4\"; run trakker fedata fields; did you mean "
+                "rating_overall_1?"},
+               {{"set", "loose.fedata", "class", "4"},
+                "field class expects AAA, AA, A, B or 0..3, got \"4\""},
+               {{"set", "loose.fedata", "bonus", " maybe "},
+                "field bonus expects yes or no, got \" maybe \""},
+           });
 }
 
 }  // namespace

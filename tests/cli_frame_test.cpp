@@ -157,7 +157,7 @@ TEST(Help, OtherWordsThatLookLikeHelpAreNotHelp) {
 }
 
 TEST(Version, PrintsProgramVersionAndNotice) {
-  const std::string expected = "trakker " + std::string(appinfo::Version) + "\n" + notice() + "\n";
+  const std::string expected = "trakker " + appinfo::VersionText() + "\n" + notice() + "\n";
   EXPECT_FALSE(notice().empty());
   const std::vector<Words> cases = {
       {"version"}, {"--version"}, {"-v"}, {"version", "--help"}, {"-v", "extra", "-h"},
@@ -175,12 +175,14 @@ TEST(Dispatch, UnknownCommandWordsFailWithOneErrorLine) {
   struct Case {
     Words args;
     std::string quoted;
+    // What the message ends with: the closest command, when one is close.
+    std::string suggestion = {};
   };
   std::vector<Case> cases = {
-      {{"Viv"}, R"("Viv")"},
-      {{"VIV", "ls", "car.viv"}, R"("VIV")"},
-      {{"Help"}, R"("Help")"},
-      {{"versions"}, R"("versions")"},
+      {{"Viv"}, R"("Viv")", "; did you mean viv?"},
+      {{"VIV", "ls", "car.viv"}, R"("VIV")", "; did you mean viv?"},
+      {{"Help"}, R"("Help")", "; did you mean help?"},
+      {{"versions"}, R"("versions")", "; did you mean version?"},
       {{"--json"}, R"("--json")"},
       {{""}, R"("")"},
       {{"x\x1b[31m"}, R"("x\x1b[31m")"},
@@ -193,7 +195,8 @@ TEST(Dispatch, UnknownCommandWordsFailWithOneErrorLine) {
     const RunResult result = runTrakker(c.args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "error: unknown command " + c.quoted + "; run trakker help\n");
+    EXPECT_EQ(result.err,
+              "error: unknown command " + c.quoted + "; run trakker help" + c.suggestion + "\n");
   }
 }
 

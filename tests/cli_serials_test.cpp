@@ -561,7 +561,8 @@ TEST(Serials, AFailingDefaultFolderIsAWarningWhileTheOtherHasCars) {
   writeCars(cwd.path() / "DATA" / "CARS",
             {{"car00", {.carId = "D0", .serial = 9, .carName = "Nine"}},
              {"car01", {.carId = "D1", .serial = 2, .carName = "Two"}}});
-  fs::create_directories(cwd.path() / "SAVEDATA" / "CARS");
+  // A car folder without its archive; an empty SAVEDATA/CARS is skipped silently.
+  fs::create_directories(cwd.path() / "SAVEDATA" / "CARS" / "car40");
   const auto listed = runTrakker({"serials"}, {}, cwd.path());
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.err, "warning: " + noCarsMessage("./SAVEDATA/CARS") + "\n");

@@ -130,8 +130,8 @@ TEST(ParseFlags, ReportsWordsItCannotPlace) {
   const std::vector<Case> cases = {
       {{"-y"}, "flag provided but not defined: -y"},
       {{"a", "--y=1", "b"}, "flag provided but not defined: -y"},
-      {{"-Json"}, "flag provided but not defined: -Json"},
-      {{"-5x"}, "flag provided but not defined: -5x"},
+      {{"-Json"}, "flag provided but not defined: -Json; did you mean -json?"},
+      {{"-5x"}, "flag provided but not defined: -5x; did you mean -x?"},
       {{"-e5"}, "flag provided but not defined: -e5"},
       {{"-1e400"}, "flag provided but not defined: -1e400"},
       {{"-o"}, "flag needs an argument: -o"},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "fedata/fedata.hpp"
 #include "fedata/fields_internal.hpp"
 #include "fedata/layout.hpp"
@@ -69,13 +70,25 @@ class FedataFields : public testing::Test {
 };
 
 TEST_F(FedataFields, UnknownNamesAreRefusedByGetAndSet) {
-  const std::vector<std::string> names = {
-      "Serial",         "rating_overall_4", "rating_overall_0", "",
-      " serial",        "serial ",          "CAR_NAME",         "rating_",
-      "rating_Overall", "upgrade_4_price",  "upgrade_0_price",  "serialnumber"};
-  for (const std::string& name : names) {
+  // Each name with the closest field that the message offers, if one is close.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"Serial", "serial"},
+      {"rating_overall_4", "rating_overall_1"},
+      {"rating_overall_0", "rating_overall_1"},
+      {"", ""},
+      {" serial", "serial"},
+      {"serial ", "serial"},
+      {"CAR_NAME", "car_name"},
+      {"rating_", ""},
+      {"rating_Overall", "rating_overall"},
+      {"upgrade_4_price", "upgrade_1_price"},
+      {"upgrade_0_price", "upgrade_1_price"},
+      {"serialnumber", ""},
+  };
+  for (const auto& [name, closest] : names) {
     SCOPED_TRACE(name);
-    const std::string message = "unknown field " + inQuotes(name) + "; run trakker fedata fields";
+    const std::string message = "unknown field " + inQuotes(name) + "; run trakker fedata fields" +
+                                (closest.empty() ? "" : "; did you mean " + closest + "?");
     EXPECT_EQ(get(name), "error: " + message);
     EXPECT_EQ(setError(name, "1"), message);
   }
@@ -130,14 +143,21 @@ TEST_F(FedataFields, SerialTakesUnsignedSixteenBitIntegers) {
     }
   }
 
-  const std::vector<std::string> refused = {
-      "65536", "-1", "+1",  "",    "  ",  "abc", "1__0", "_1",
-      "1_",    "0x", "12a", "1 2", "0b2", "08",  "1.0",  "99999999999999999999999"};
+  const std::vector<std::string> refused = {"+1", "",    "  ",  "abc", "1__0", "_1",  "1_",
+                                            "0x", "12a", "1 2", "0b2", "08",   "1.0", "-0"};
+  // Integers outside the range, shown trimmed.
+  const std::vector<std::string> outside = {"65536", "-1", " 0x1_0000 ", "99999999999999999999999",
+                                            "-99999999999999999999999"};
   for (const std::string name : {"serial", "serial_number"}) {
     for (const std::string& value : refused) {
       SCOPED_TRACE(name + " " + value);
       EXPECT_EQ(setError(name, value),
                 "field " + name + " expects an integer, got " + inQuotes(value));
+    }
+    for (const std::string& value : outside) {
+      SCOPED_TRACE(name + " " + value);
+      EXPECT_EQ(setError(name, value), "field " + name + " takes 0 to 65535, got " +
+                                           std::string(common::trimSpace(value)));
     }
   }
   EXPECT_EQ(setError("serial", "\"\n"), "field serial expects an integer, got \"\\\"\\n\"");
@@ -159,8 +179,9 @@ TEST_F(FedataFields, PricesAreSignedThirtyTwoBitIntegers) {
       {" -1_000 ", -1000},
       {"017", 15},
   };
-  const std::vector<std::string> refused = {"2147483648", "-2147483649", "--1", "+-1",       "- 1",
-                                            "1.5",        "1e3",         "",    "0x80000000"};
+  const std::vector<std::string> refused = {"--1", "+-1", "- 1", "1.5", "1e3", ""};
+  const std::vector<std::string> outside = {"2147483648", "-2147483649", "0x80000000",
+                                            " +0x80000000 "};
   for (std::size_t level = 0; level < prices.size(); ++level) {
     const auto& [name, offset] = prices[level];
     for (const Case& c : accepted) {
@@ -175,6 +196,11 @@ TEST_F(FedataFields, PricesAreSignedThirtyTwoBitIntegers) {
       SCOPED_TRACE(name + " " + value);
       EXPECT_EQ(setError(name, value),
                 "field " + name + " expects an integer, got " + inQuotes(value));
+    }
+    for (const std::string& value : outside) {
+      SCOPED_TRACE(name + " " + value);
+      EXPECT_EQ(setError(name, value), "field " + name + " takes -2147483648 to 2147483647, got " +
+                                           std::string(common::trimSpace(value)));
     }
   }
 }
@@ -226,10 +252,15 @@ TEST_F(FedataFields, RatingsTakeUnsignedBytes) {
   EXPECT_EQ(record.raw[924], 255);
   set("rating_overall_3", "0xff");
   EXPECT_EQ(record.raw[924], 255);
-  for (const std::string value : {"256", "-1", "+1", "0x100", "high"}) {
+  for (const std::string value : {"+1", "high"}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(setError("rating_overall_3", value),
               "field rating_overall_3 expects an integer, got " + inQuotes(value));
+  }
+  for (const std::string value : {"256", "-1", "0x100"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(setError("rating_overall_3", value),
+              "field rating_overall_3 takes 0 to 255, got " + value);
   }
 }
 

@@ -205,6 +205,7 @@ TEST(FCE3Conversion, TextureCoordinatesOfEveryTriangleAreTheViews) {
 TEST(FCE3Conversion, ReportNamesEveryPartEveryDefaultAndWhatCouldNotBeCarried) {
   FCE3Model source = realFCE3Model();
   source.primary[0] = {-5, 300, 128, 7};
+  source.parts[11].triangleCount -= 1;  // the last triangle in no part
   const auto converted = resources::convertPreviousModel(bytesOf(fce3Model(source)));
   ASSERT_TRUE(converted) << converted.error().message;
   const common::ConversionReport& report = converted->report;
@@ -212,10 +213,11 @@ TEST(FCE3Conversion, ReportNamesEveryPartEveryDefaultAndWhatCouldNotBeCarried) {
       contains(report.converted, "part 6 \"high  l rear wheel\" at (-0.76, 0.33, 1.615) as :MLFW"));
   EXPECT_TRUE(contains(report.converted, "part 0 \"S high aston martin body\""));
   EXPECT_TRUE(contains(report.converted, "dummy \"TRRN\""));
-  EXPECT_TRUE(contains(report.converted, "890 vertices and 1228 triangles"));
   EXPECT_TRUE(contains(report.defaults, "texture page count 1"));
   EXPECT_TRUE(contains(report.defaults, "interior and driver colour 0, 0, 255, 255"));
   EXPECT_TRUE(contains(report.defaults, "colour set 5 secondary colour"));
+  EXPECT_TRUE(contains(report.dropped, "0 vertices and 1 triangles that no part holds"));
+  EXPECT_TRUE(contains(report.converted, "890 vertices and 1227 triangles as the undamaged"));
   EXPECT_TRUE(contains(report.dropped, "the first word 0x026c0020"));
   EXPECT_TRUE(contains(report.dropped, "the 256 header bytes from 0x1E04"));
   EXPECT_TRUE(contains(report.dropped, "primary colour 0 component 0 value -5 (kept as 0)"));

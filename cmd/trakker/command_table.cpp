@@ -14,6 +14,7 @@
 #include "cmd/trakker/viv_directory.hpp"
 #include "common/quote.hpp"
 #include "common/strings.hpp"
+#include "common/suggestion.hpp"
 #include "resources/project/formats.hpp"
 
 namespace trakker {
@@ -209,12 +210,27 @@ const CommandGroup* findGroup(std::string_view group) {
 }
 
 // The second words that follow group, in the order of the table.
-std::string groupWords(std::string_view group) {
-  std::string words;
+std::vector<std::string_view> secondWords(std::string_view group) {
+  std::vector<std::string_view> words;
   for (const Command& command : kCommands) {
-    if (!answersTo(command.group, group)) continue;
-    if (!words.empty()) words += '|';
-    words += command.word;
+    if (answersTo(command.group, group)) words.push_back(command.word);
+  }
+  return words;
+}
+
+std::string groupWords(std::string_view group) {
+  return common::join(secondWords(group), "|");
+}
+
+// Every first word the table answers to, in its order.
+std::vector<std::string_view> firstWords() {
+  std::vector<std::string_view> words;
+  for (const Command& command : kCommands) {
+    const std::vector<std::string_view> group =
+        command.group == kAnyResourceFormat ? resourceFormatNames() : std::vector{command.group};
+    for (const std::string_view word : group) {
+      if (std::ranges::find(words, word) == words.end()) words.push_back(word);
+    }
   }
   return words;
 }
@@ -226,9 +242,14 @@ common::Status dispatchGroup(const CommandGroup& group, const std::string& first
       return command->run(first, Words(rest.begin() + 1, rest.end()));
     }
   }
-  if (!group.usage.empty()) return common::failf("usage: trakker {} {}", first, group.usage);
+  const std::string suggestion =
+      rest.empty() ? "" : common::didYouMean(rest[0], secondWords(first));
+  if (!group.usage.empty()) {
+    return common::failf("usage: trakker {} {}{}", first, group.usage, suggestion);
+  }
   if (rest.empty()) return common::failf("usage: trakker {} {} ...", first, groupWords(first));
-  return common::failf("unknown {} command {}; run trakker help", first, common::quote(rest[0]));
+  return common::failf("unknown {} command {}; run trakker help{}", first, common::quote(rest[0]),
+                       suggestion);
 }
 
 }  // namespace
@@ -270,7 +291,8 @@ common::Status dispatch(const Words& args) {
   const Words rest(args.begin() + 1, args.end());
   if (const Command* single = findCommand(first, "")) return single->run(first, rest);
   if (const CommandGroup* group = findGroup(first)) return dispatchGroup(*group, first, rest);
-  return common::failf("unknown command {}; run trakker help", common::quote(first));
+  return common::failf("unknown command {}; run trakker help{}", common::quote(first),
+                       common::didYouMean(first, firstWords()));
 }
 
 std::string helpCommands() {

@@ -25,7 +25,9 @@ std::string defaultOutput(const std::string& input) {
   return input.substr(0, std::min(common::extensionDot(input), input.size())) + ".zelk.fce";
 }
 
-std::string reportText(const common::ConversionReport& report) {
+}  // namespace
+
+std::string conversionReportText(const common::ConversionReport& report) {
   std::string text;
   for (const auto& [label, lines] :
        {std::pair{"converted", &report.converted}, std::pair{"default", &report.defaults},
@@ -34,8 +36,6 @@ std::string reportText(const common::ConversionReport& report) {
   }
   return text;
 }
-
-}  // namespace
 
 common::Status convertFCECommand(const Words& args) {
   FlagSet flags("fce convert");
@@ -55,7 +55,7 @@ common::Status convertFCECommand(const Words& args) {
   if (!converted) return std::unexpected(common::wrap(input, converted.error()));
   if (auto written = common::writeFileAtomic(target, converted->model); !written) return written;
   return writeStdout(
-      reportText(converted->report) +
+      conversionReportText(converted->report) +
       fmt::format("converted {} into {} ({} bytes)\n", input, target, converted->model.size()));
 }
 

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <string>
+
 #include "cmd/trakker/commands.hpp"
+#include "common/conversion_report.hpp"
 #include "common/error.hpp"
 
 namespace trakker {
+
+// The report as the convert commands print it: a line "converted: ...",
+// "default: ..." or "not carried: ..." for each of its lines, in that order.
+std::string conversionReportText(const common::ConversionReport& report);
 
 // fce convert: a model of the previous game into a ZELK model.
 common::Status convertFCECommand(const Words& args);

@@ -10,6 +10,7 @@
 #include "cmd/trakker/output.hpp"
 #include "common/integer_text.hpp"
 #include "common/quote.hpp"
+#include "common/suggestion.hpp"
 #include "common/utf8.hpp"
 
 namespace trakker {
@@ -44,6 +45,13 @@ std::int64_t& FlagSet::integer(const std::string& name, std::int64_t defaultValu
 
 bool FlagSet::defines(std::string_view name) const {
   return flags_.contains(name);
+}
+
+std::string FlagSet::unknownFlag(std::string_view name) const {
+  std::vector<std::string_view> names;
+  for (const auto& flag : flags_) names.push_back(flag.first);
+  return fmt::format("flag provided but not defined: -{}{}", name,
+                     common::didYouMean(name, names, "-"));
 }
 
 bool FlagSet::isBoolFlag(std::string_view name) const {
@@ -107,8 +115,7 @@ common::Status FlagSet::parseOne(const std::vector<std::string>& words, std::siz
   const std::string name = body.substr(0, equals);
   const bool hasValue = equals != std::string::npos;
   const auto it = flags_.find(name);
-  if (it == flags_.end())
-    return failWithUsage(fmt::format("flag provided but not defined: -{}", name));
+  if (it == flags_.end()) return failWithUsage(unknownFlag(name));
   Flag& flag = it->second;
 
   if (flag.kind == Kind::boolean) {
@@ -259,7 +266,7 @@ common::Result<std::vector<std::string>> parseFlags(FlagSet& flags,
         positional.push_back(word);
         continue;
       }
-      return common::failf("flag provided but not defined: -{}", name);
+      return common::fail(flags.unknownFlag(name));
     }
     flagWords.push_back(word);
     if (stripped.find('=') == std::string::npos && !flags.isBoolFlag(name)) {

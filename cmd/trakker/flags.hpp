@@ -25,6 +25,8 @@ class FlagSet {
 
   bool defines(std::string_view name) const;
   bool isBoolFlag(std::string_view name) const;
+  // "flag provided but not defined: -NAME", with the closest defined flag.
+  std::string unknownFlag(std::string_view name) const;
   // Parses a list that holds only flag words and their values.
   common::Status parse(const std::vector<std::string>& words);
   void printUsage(std::FILE* output) const;

@@ -54,8 +54,8 @@ common::Status usage(std::FILE* output) {
 }
 
 common::Status PrintVersion(std::FILE* output, std::string_view program) {
-  return common::writeAll(
-      output, common::asBytes(fmt::format("{} {}\n{}\n", program, appinfo::Version, kNotice)));
+  return common::writeAll(output, common::asBytes(fmt::format("{} {}\n{}\n", program,
+                                                              appinfo::VersionText(), kNotice)));
 }
 
 }  // namespace trakker

@@ -194,11 +194,13 @@ common::Status createFCECommand(const Words& args) {
     if (!read) return std::unexpected(read.error());
     damaged = std::move(*read);
   }
-  const auto fce = resources::CreateFCE(
+  const auto fce = resources::CreateFCEWithWarnings(
       *model, damaged ? std::optional<common::ByteSpan>(*damaged) : std::nullopt);
   if (!fce) return std::unexpected(fce.error());
-  if (auto written = common::writeFileAtomic(target, *fce); !written) return written;
-  return writeStdout(fmt::format("created {} from {} ({} bytes)\n", target, input, fce->size()));
+  for (const std::string& warning : fce->warnings) warn(fmt::format("{}: {}", input, warning));
+  if (auto written = common::writeFileAtomic(target, fce->bytes); !written) return written;
+  return writeStdout(
+      fmt::format("created {} from {} ({} bytes)\n", target, input, fce->bytes.size()));
 }
 
 namespace {

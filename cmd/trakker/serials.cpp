@@ -43,6 +43,13 @@ common::Result<std::vector<carviv::Info>> scanCars(const std::string& folder, st
   return std::move(scanned->Cars);
 }
 
+// Whether folder holds a car archive or car folders with one, as the cars
+// folder of an installation does.
+bool holdsCars(const std::string& folder) {
+  const auto archives = carviv::findCarArchives(folder);
+  return archives && !archives->Paths.empty();
+}
+
 common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang,
                                                           std::size_t& failed) {
   std::vector<carviv::Info> cars;
@@ -51,6 +58,9 @@ common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang,
   for (const std::string& folder : defaultCarsDirs) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) continue;
+    // An installed game has an empty SAVEDATA/CARS until a car is saved there:
+    // that is no fault to warn about on every run.
+    if (std::filesystem::is_empty(folder, error)) continue;
     auto scanned = scanCars(folder, lang, failed);
     if (!scanned) {
       warn(scanned.error().message);
@@ -62,7 +72,12 @@ common::Result<std::vector<carviv::Info>> scanDefaultCars(std::string_view lang,
   }
   if (scannedAny) return cars;
   if (firstError) return std::unexpected(*firstError);
-  return common::failf("no car folder found; looked for {}", common::join(defaultCarsDirs, ", "));
+  const std::string looked =
+      fmt::format("no car folder found; looked for {}", common::join(defaultCarsDirs, ", "));
+  if (holdsCars(".")) {
+    return common::failf("{}; this folder holds car folders itself: run trakker serials .", looked);
+  }
+  return common::fail(looked);
 }
 
 // The listing is whole only when every car was read.

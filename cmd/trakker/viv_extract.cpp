@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <span>
 
 #include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/console.hpp"
@@ -19,6 +21,8 @@
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "resources/models/fce_obj.hpp"
+#include "resources/models/fce_texture_pages.hpp"
 #include "resources/project/project.hpp"
 
 namespace trakker {
@@ -33,15 +37,30 @@ using common::joinPath;
 
 namespace {
 
+// A model's material library that names the images of its pages among the
+// extracted entries, in place of the one its project was made with.
+void linkTextures(convertedResource& project, const viv::Entry& model,
+                  std::span<const resources::extractedEntry> extracted) {
+  const auto pages = resources::fceTexturePages(model.Name, extracted);
+  if (pages.empty()) return;
+  auto library =
+      std::make_shared<common::ByteVector>(resources::fceMaterialLibrary(model.Data.span(), pages));
+  for (auto& [name, produce] : project.files) {
+    if (name != resources::kFCEMaterialLibrary) continue;
+    produce = [library](const common::PieceWriter& write) { return write(*library); };
+  }
+}
+
 // An entry as a file, or with sub a supported resource as its project folder.
 // A resource that cannot be converted is kept as a file, with a warning; a
 // project that the disk refuses fails the extraction.
 common::Status addEntry(common::WriteBatch& batch, const viv::Entry& entry, const std::string& path,
-                        bool sub) {
+                        bool sub, std::span<const resources::extractedEntry> extracted) {
   const std::string format = resourceFormat(entry.Name);
   if (sub && resources::Supported(format)) {
     const std::size_t before = batch.size();
-    const auto project = convertResource(format, entry.Data.span());
+    auto project = convertResource(format, entry.Data.span());
+    if (project && format == "fce") linkTextures(*project, entry, extracted);
     auto added = project ? addResourceProject(batch, *project, path)
                          : common::Status(std::unexpected(project.error()));
     if (added) return {};
@@ -82,11 +101,11 @@ common::Status extractViv(const std::string& input, const std::string& output,
   // Everything is written to temporary files first and replaces its target
   // only when every file was written.
   common::WriteBatch batch(output);
+  // Every entry's file is named first: a model's material library refers to
+  // the images extracted beside it by their files.
   std::vector<std::string> extracted;
   std::map<std::string, int> used = {{std::string(viv::kVivManifestName), 1}};
-  ProgressLine progress("extracting", chosen.size(), "entries");
   for (const std::size_t index : chosen) {
-    progress.update(extracted.size());
     const viv::Entry& entry = archive->Entries[index];
     std::string file = viv::uniqueName(used, viv::safeName(entry.Name));
     // An entry named like the archive must not replace it, whatever path
@@ -95,8 +114,20 @@ common::Status extractViv(const std::string& input, const std::string& output,
       file = viv::uniqueName(used, viv::safeName(entry.Name));
     }
     if (full) manifest.Entries[index].File = file;
-    if (auto added = addEntry(batch, entry, joinPath(output, file), sub); !added) return added;
-    extracted.push_back(file);
+    extracted.push_back(std::move(file));
+  }
+  std::vector<resources::extractedEntry> files;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const viv::Entry& entry = archive->Entries[chosen[i]];
+    files.push_back({.name = entry.Name, .file = extracted[i], .data = entry.Data.span()});
+  }
+  ProgressLine progress("extracting", chosen.size(), "entries");
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    progress.update(i);
+    const viv::Entry& entry = archive->Entries[chosen[i]];
+    if (auto added = addEntry(batch, entry, joinPath(output, extracted[i]), sub, files); !added) {
+      return added;
+    }
   }
   if (full) {
     const std::string manifestPath = joinPath(output, std::string(viv::kVivManifestName));

@@ -19,7 +19,9 @@
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
+#include "fedata/fedata.hpp"
 #include "resources/project/project.hpp"
+#include "validation/car.hpp"
 
 namespace trakker {
 
@@ -208,6 +210,28 @@ common::Result<viv::File> collectVivEntries(const std::string& directory, const 
   return archive;
 }
 
+namespace {
+
+// A folder that holds a fedata record is a car: what the car profile finds
+// wrong with it (a skin of 24 bits or run-length coded, say, which the game
+// does not show) is told before the modder starts the game, without refusing
+// the archive as --validate car does. A file that is merely named like a
+// record makes no car.
+void warnCarFailures(const viv::File& archive) {
+  const bool car = std::ranges::any_of(archive.Entries, [](const viv::Entry& entry) {
+    return validation::isFedata(common::toLower(entry.Name)) &&
+           fedata::Parse(entry.Data.span()).has_value();
+  });
+  if (!car) return;
+  const auto report = validation::Check("car", archive, 0);
+  if (!report) return;
+  for (const validation::Issue& issue : report->Issues) {
+    if (issue.Severity == "error") warn(fmt::format("{}: {}", issue.Entry, issue.Message));
+  }
+}
+
+}  // namespace
+
 common::Status vivPack(const Words& args) {
   FlagSet flags("viv pack");
   const std::string& outputFlag =
@@ -237,6 +261,7 @@ common::Status vivPack(const Words& args) {
   const auto archive = collectVivEntries(directory, output, *manifest, sub);
   if (!archive) return std::unexpected(archive.error());
   if (auto valid = validation.check(*archive); !valid) return valid;
+  if (validation.profile.empty()) warnCarFailures(*archive);
 
   auto layout = viv::restoreVivLayout(*manifest, *archive);
   if (!layout) {

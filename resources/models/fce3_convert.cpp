@@ -52,9 +52,10 @@ fceMesh partMesh(common::ByteSpan view, const fcePart& part) {
   }
   mesh.normalKnown.assign(part.numV, true);
   const auto triangles = static_cast<std::size_t>(fceTable(view, kFCETriangleTable));
-  // The texture coordinates are kept as they are: V counts from the
-  // texture's top row in both games, which the studio's pictures of an FCE3
-  // car and of its conversion, taken from one camera, show.
+  // The texture coordinates are kept as they are: so the studio draws the
+  // converted car with its skin where it drew the FCE3 car's, pixel for
+  // pixel from one camera, while V counted from the other end moves every
+  // face onto the skin's other half (tests/studio_convert_browser_test.py).
   mesh.triangles = decodeFCETriangles(
       view.subspan(triangles + kTriangleSize * part.firstT, kTriangleSize * part.numT));
   return mesh;
@@ -64,6 +65,23 @@ fceMesh partMesh(common::ByteSpan view, const fcePart& part) {
 // object names.
 std::string objectOf(const std::string& role) {
   return role.starts_with(':') ? role.substr(1) : role;
+}
+
+struct Unheld {
+  std::size_t vertices = 0;
+  std::size_t triangles = 0;
+};
+
+// The vertices and triangles of the tables that lie in no part's range.
+Unheld unheldGeometry(common::ByteSpan view, const std::vector<fcePart>& parts) {
+  std::vector<bool> vertices(fceU32(view, kFCEVertexCount));
+  std::vector<bool> triangles(fceU32(view, kFCETriangleCount));
+  for (const fcePart& part : parts) {
+    std::fill_n(vertices.begin() + part.firstV, part.numV, true);
+    std::fill_n(triangles.begin() + part.firstT, part.numT, true);
+  }
+  return {static_cast<std::size_t>(std::ranges::count(vertices, false)),
+          static_cast<std::size_t>(std::ranges::count(triangles, false))};
 }
 
 struct Converted {
@@ -102,13 +120,10 @@ common::Status convertParts(common::ByteSpan fce3, common::ByteSpan view, Conver
   }
   report.converted.push_back(fmt::format(
       "{} vertices and {} triangles as the undamaged and the damaged shape", vertices, triangles));
-  const std::uint32_t allVertices = fceU32(view, kFCEVertexCount);
-  const std::uint32_t allTriangles = fceU32(view, kFCETriangleCount);
-  if (vertices < allVertices || triangles < allTriangles) {
-    report.dropped.push_back(
-        fmt::format("{} vertices and {} triangles that no part holds",
-                    allVertices - std::min<std::uint64_t>(vertices, allVertices),
-                    allTriangles - std::min<std::uint64_t>(triangles, allTriangles)));
+  const Unheld unheld = unheldGeometry(view, parts);
+  if (unheld.vertices > 0 || unheld.triangles > 0) {
+    report.dropped.push_back(fmt::format("{} vertices and {} triangles that no part holds",
+                                         unheld.vertices, unheld.triangles));
   }
   out.metadata.TexturePages = std::max<std::int64_t>(out.metadata.TexturePages, 1);
   report.defaults.push_back(fmt::format(

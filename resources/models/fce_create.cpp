@@ -1,6 +1,8 @@
 // A new model from OBJ files without a donor: a bare header plays the donor
 // of the rebuild, so the new model is laid out like a rebuilt one, with its
 // tables in the order the game's own models have them.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -47,12 +49,43 @@ common::ByteVector bareHeader() {
 }
 
 // What the model OBJ makes: the metadata with one part per object, the parts
-// and their meshes.
+// and their meshes, and what the modder should hear about the names.
 struct ModelMeshes {
   fceMetadata metadata{};
   std::vector<fcePart> parts{};
   std::vector<fceMesh> meshes{};
+  std::vector<std::string> warnings{};
 };
+
+// The objects that fce extract writes are named "part_%03d_" and the part's
+// name with ":" and other signs made "_", so the part :HB is the object
+// part_000__HB: its part name is read back from behind the double underscore.
+constexpr std::string_view kExportedObject = "part_000_";
+
+bool exportedObjectName(std::string_view name) {
+  if (name.size() < kExportedObject.size() || !name.starts_with("part_") ||
+      name[kExportedObject.size() - 1] != '_') {
+    return false;
+  }
+  const std::string_view number = name.substr(5, 3);
+  return std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The part name of an object: an exported object's read back, any other
+// object name with ":" put in front unless it has one (HB and :HB give :HB).
+// An exported name with nothing behind a double underscore gives no part
+// name; the part is then named after the whole object, and warning says so.
+std::string partNameOf(std::string_view object, std::optional<std::string>& warning) {
+  if (exportedObjectName(object)) {
+    const std::string_view rest = object.substr(kExportedObject.size());
+    if (rest.size() > 1 && rest.front() == '_') return ":" + std::string(rest.substr(1));
+    warning = fmt::format(
+        "object {} gives no part name after a double underscore; the part is "
+        "named {}",
+        common::quote(object), common::quote(":" + std::string(object)));
+  }
+  return object.starts_with(':') ? std::string(object) : ":" + std::string(object);
+}
 
 common::Result<ModelMeshes> modelMeshes(common::ByteSpan modelOBJ, common::ByteSpan header) {
   auto document = parseOBJMaterials(modelOBJ, true);
@@ -66,8 +99,9 @@ common::Result<ModelMeshes> modelMeshes(common::ByteSpan modelOBJ, common::ByteS
                                  .TexturePages = 1}};
   std::set<std::string> names;
   for (const objObject object : document->objects) {
-    std::string name = object.name.starts_with(':') ? "" : ":";
-    name += object.name;
+    std::optional<std::string> warning;
+    std::string name = partNameOf(object.name, warning);
+    if (warning) model.warnings.push_back(std::move(*warning));
     if (!names.insert(name).second) {
       return common::failf("duplicate FCE part name {}", common::quote(name));
     }
@@ -150,6 +184,13 @@ common::ByteVector bareFCEHeader() {
 
 common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
                                              std::optional<common::ByteSpan> damagedOBJ) {
+  auto created = CreateFCEWithWarnings(modelOBJ, damagedOBJ);
+  if (!created) return std::unexpected(created.error());
+  return std::move(created->bytes);
+}
+
+common::Result<packedResource> CreateFCEWithWarnings(common::ByteSpan modelOBJ,
+                                                     std::optional<common::ByteSpan> damagedOBJ) {
   for (const auto& [label, obj] :
        {std::pair{"model OBJ", modelOBJ},
         std::pair{"damaged OBJ", damagedOBJ.value_or(common::ByteSpan{})}}) {
@@ -175,7 +216,7 @@ common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
   if (auto valid = Validate("fce", out, 0); !valid) {
     return std::unexpected(common::wrap("created fce", valid.error()));
   }
-  return out;
+  return packedResource{.bytes = std::move(out), .warnings = std::move(model->warnings)};
 }
 
 }  // namespace resources

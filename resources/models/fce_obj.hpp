@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "common/bytes.hpp"
@@ -22,6 +24,11 @@ common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged);
 // The same text handed to sink in pieces of a few MiB; the first failure of
 // the sink ends the text and is returned.
 common::Status exportFCEOBJ(common::ByteSpan data, bool damaged, const pieceSink& sink);
+// The material library of a model that passed Validate: one material per
+// texture page and flags pair, each with the path of its page's image when
+// pageImages names one (extracted beside the model, fceTexturePages).
+common::ByteVector fceMaterialLibrary(common::ByteSpan model,
+                                      const std::map<std::uint32_t, std::string>& pageImages);
 // The model project: the manifest with the part metadata, both OBJ files (made
 // while they are written), the material library and the model itself as
 // original.fce.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -227,7 +228,8 @@ std::size_t longestText(const std::vector<fcePart>& parts) {
   return size;
 }
 
-common::ByteVector materialLibrary(common::ByteSpan data) {
+common::ByteVector materialLibrary(common::ByteSpan data,
+                                   const std::map<std::uint32_t, std::string>& pageImages) {
   common::ByteVector library;
   const pieceSink sink = appendingTo(library);
   ObjText text(sink, kLibraryChunkSize);
@@ -247,6 +249,13 @@ common::ByteVector materialLibrary(common::ByteSpan data) {
     out = putMaterial(out, record.texture(), record.flags());
     out = put(out, "\nKd 0.8 0.8 0.8\n");
     text.commit(out);
+    // A viewer shows the page's image, which the OBJ import never reads.
+    if (const auto image = pageImages.find(record.texture()); image != pageImages.end()) {
+      out = put(text.line(image->second.size() + 8), "map_Kd ");
+      out = put(out, image->second);
+      *out++ = '\n';
+      text.commit(out);
+    }
   }
   (void)text.finish();
   return library;
@@ -299,6 +308,12 @@ common::ByteVector exportFCEOBJ(common::ByteSpan data, bool damaged) {
   return text;
 }
 
+common::ByteVector fceMaterialLibrary(common::ByteSpan model,
+                                      const std::map<std::uint32_t, std::string>& pageImages) {
+  const std::optional<common::ByteVector> view = fce4ViewOf(model);
+  return materialLibrary(view ? common::ByteSpan(*view) : model, pageImages);
+}
+
 // The project of a model of the previous game is made from its FCE4 view; the
 // manifest keeps the modder's part names beside the role names.
 common::Result<extractedFiles> extractFCEOBJ(const common::SharedBytes& model) {
@@ -322,7 +337,8 @@ common::Result<extractedFiles> extractFCEOBJ(const common::SharedBytes& model) {
     return extractedFile{.pieces = {common::SharedBytes::own(std::move(bytes))}};
   };
   projectFiles.emplace(kManifestName, whole(bytesOf(manifestJSON(manifest))));
-  projectFiles.emplace(kFCEMaterialLibrary, whole(materialLibrary(data.span())));
+  // A model alone does not know the images of its archive.
+  projectFiles.emplace(kFCEMaterialLibrary, whole(materialLibrary(data.span(), {})));
   projectFiles.emplace(kFCEOriginal, extractedFile{.pieces = {model}});
   for (const bool damaged : {false, true}) {
     projectFiles.emplace(damaged ? kFCEDamagedOBJ : kFCEModelOBJ,

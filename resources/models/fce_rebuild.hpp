@@ -41,5 +41,8 @@ common::ByteVector bareFCEHeader();
 // bounding box.
 common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
                                              std::optional<common::ByteSpan> damagedOBJ);
+// CreateFCE with a warning for each object whose name gives no part name.
+common::Result<packedResource> CreateFCEWithWarnings(common::ByteSpan modelOBJ,
+                                                     std::optional<common::ByteSpan> damagedOBJ);
 
 }  // namespace resources

@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "common/quote.hpp"
+#include "common/suggestion.hpp"
 #include "resources/performance/carp.hpp"
 
 namespace resources::carp {
@@ -151,8 +152,10 @@ common::Result<const FieldInfo*> FieldSet::find(std::string_view nameOrIndex) co
   const FieldInfo* field =
       !nameOrIndex.empty() && error == std::errc() && stop == end ? at(index) : named(nameOrIndex);
   if (field == nullptr) {
-    return common::failf("unknown carp field {}; run trakker carp fields",
-                         common::quote(nameOrIndex));
+    std::vector<std::string_view> names;
+    for (const FieldInfo& known : Fields) names.push_back(known.Name);
+    return common::failf("unknown carp field {}; run trakker carp fields{}",
+                         common::quote(nameOrIndex), common::didYouMean(nameOrIndex, names));
   }
   return field;
 }

@@ -19,6 +19,9 @@ struct compressionKind {
   std::string_view Name;
   // The project file that keeps the stream exactly as it was read.
   std::string_view StoredName;
+  // The header type of a stream compressed anew when the stored stream, whose
+  // type it would take, is gone.
+  std::uint16_t PlainType = 0;
   // Whether a stream of this 16-bit type is of this compression.
   bool (*matches)(std::uint16_t type) = nullptr;
   // The decoded bytes of a stream, exactly as many as its header states.

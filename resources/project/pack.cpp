@@ -1,6 +1,8 @@
 // Packing a resource project back into the binary resource: the sections end
 // to end in manifest order, and, when one of them changed size, the numbers
 // that point at moved sections or state their sizes written anew.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -66,17 +68,45 @@ struct storedOriginal {
 
 common::Result<storedOriginal> decompressedOriginal(const project& manifest,
                                                     const compressionKind& compression,
-                                                    const fileViews& projectFiles) {
+                                                    common::ByteSpan stored) {
   const std::string name(compression.StoredName);
-  const auto original = projectFiles.find(name);
-  const common::ByteSpan stored =
-      original == projectFiles.end() ? common::ByteSpan() : original->second;
   auto decoded = compression.decode(stored);
   if (!decoded) return std::unexpected(common::wrap(name, decoded.error()));
   if (digest(*decoded) != manifest.DecodedSHA) {
     return common::failf("{} does not match project checksum", name);
   }
   return storedOriginal{.stream = stored, .decoded = std::move(*decoded)};
+}
+
+// The rebuilt container in the project's compression. An unchanged one packs
+// back to the stream it was read from; a changed one is compressed anew with
+// the stream's own compression and header type. Without the stored stream
+// (deleted as if it were a backup) the manifest still names the compression,
+// so the container is compressed anew in its plain type, and the modder hears
+// that it is no longer the stream as extracted.
+common::Result<packedResource> compressedAgain(common::ByteVector out, const project& manifest,
+                                               const compressionKind& compression,
+                                               const fileViews& projectFiles) {
+  const std::string name(compression.StoredName);
+  const auto stored = projectFiles.find(name);
+  if (stored == projectFiles.end()) {
+    auto encoded = compression.encode(out, compression.PlainType);
+    if (!encoded) return std::unexpected(encoded.error());
+    return packedResource{
+        .bytes = std::move(*encoded),
+        .warnings = {fmt::format("{} is missing (the container as extracted, which an unchanged "
+                                 "project packs back to byte for byte); compressed anew",
+                                 name)}};
+  }
+  auto original = decompressedOriginal(manifest, compression, stored->second);
+  if (!original) return std::unexpected(original.error());
+  if (out == original->decoded) {
+    return packedResource{.bytes =
+                              common::ByteVector(original->stream.begin(), original->stream.end())};
+  }
+  auto encoded = compression.encode(out, streamType(original->stream));
+  if (!encoded) return std::unexpected(encoded.error());
+  return packedResource{.bytes = std::move(*encoded)};
 }
 
 // The sections' extracted sizes added up, which is the output's size unless a
@@ -101,9 +131,8 @@ common::Result<manifestRead> projectManifest(const fileViews& projectFiles) {
 }
 
 // Pack of a project of sections: every project but a model's.
-common::Result<common::ByteVector> packSections(const project& manifest,
-                                                std::string_view formatName, const Format* format,
-                                                const fileViews& projectFiles) {
+common::Result<packedResource> packSections(const project& manifest, std::string_view formatName,
+                                            const Format* format, const fileViews& projectFiles) {
   if (format == nullptr || manifest.Version != 1 || manifest.Format != formatName ||
       (manifest.Compressed && format->plainMagic.empty())) {
     return common::failf("unsupported resource project version/format {}/{} (expected {})",
@@ -190,16 +219,8 @@ common::Result<common::ByteVector> packSections(const project& manifest,
   if (auto valid = Validate(manifest.Format, out, 0); !valid) {
     return std::unexpected(common::wrap("rebuilt " + manifest.Format, valid.error()));
   }
-  if (compression == nullptr) return out;
-
-  // An unchanged resource packs back to the stream it was read from; a changed
-  // one is compressed anew with the stream's own compression and header type.
-  auto original = decompressedOriginal(manifest, *compression, projectFiles);
-  if (!original) return std::unexpected(original.error());
-  if (out == original->decoded) {
-    return common::ByteVector(original->stream.begin(), original->stream.end());
-  }
-  return compression->encode(out, streamType(original->stream));
+  if (compression == nullptr) return packedResource{.bytes = std::move(out)};
+  return compressedAgain(std::move(out), manifest, *compression, projectFiles);
 }
 
 }  // namespace
@@ -222,9 +243,7 @@ common::Result<packedResource> PackFiles(std::string_view name, const fileViews&
     return format->packVersion2(*read, projectFiles);
   }
   if (format != nullptr && format->parse == nullptr) format = nullptr;
-  auto packed = packSections(read->manifest, name, format, projectFiles);
-  if (!packed) return std::unexpected(packed.error());
-  return packedResource{.bytes = std::move(*packed)};
+  return packSections(read->manifest, name, format, projectFiles);
 }
 
 common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles) {
