@@ -105,7 +105,8 @@ TEST(Help, ShowsEveryCommandOfTheTableInItsBlock) {
       "\n\n  trakker fedata fields\n      List every field accepted by show and set.\n\n"
       "  trakker viv ls [-json] INPUT.VIV\n  trakker viv read INPUT.VIV ENTRY [-o FILE]\n"
       "  trakker viv extract INPUT.VIV [ENTRY ...] [-o DIR] [--sub] [--validate car]\n",
-      "  trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]\n      Generic VIV archive utilities.",
+      "  trakker viv rm INPUT.VIV ENTRY [-o OUTPUT.VIV]\n"
+      "  trakker viv convert INPUT.VIV [-o OUTPUT.VIV]\n      Generic VIV archive utilities.",
       "report.\n\n  trakker fce|fsh|art|bnk|ctb|ltb|carp extract INPUT [-o DIR] "
       "[--max-texture-size N]\n"
       "  trakker fce|fsh|art|bnk|ctb|ltb|carp pack DIR [-o FILE] [--max-texture-size N]\n"

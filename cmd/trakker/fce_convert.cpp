@@ -27,12 +27,13 @@ std::string defaultOutput(const std::string& input) {
 
 }  // namespace
 
-std::string conversionReportText(const common::ConversionReport& report) {
+std::string conversionReportText(const common::ConversionReport& report, std::string_view subject) {
+  const std::string prefix = subject.empty() ? "" : fmt::format("{}: ", subject);
   std::string text;
   for (const auto& [label, lines] :
        {std::pair{"converted", &report.converted}, std::pair{"default", &report.defaults},
         std::pair{"not carried", &report.dropped}}) {
-    for (const std::string& line : *lines) text += fmt::format("{}: {}\n", label, line);
+    for (const std::string& line : *lines) text += fmt::format("{}: {}{}\n", label, prefix, line);
   }
   return text;
 }

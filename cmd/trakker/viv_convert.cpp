@@ -6,6 +6,7 @@
 
 #include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/commands.hpp"
+#include "cmd/trakker/fce_convert.hpp"
 #include "cmd/trakker/flags.hpp"
 #include "cmd/trakker/input.hpp"
 #include "cmd/trakker/output.hpp"
@@ -60,11 +61,6 @@ common::Result<std::optional<EntryConversion>> convertEntry(const viv::Entry& en
   return std::nullopt;
 }
 
-void appendLines(std::string& text, std::string_view kind, const std::string& entry,
-                 const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) text += fmt::format("{}: {}: {}\n", kind, entry, line);
-}
-
 // Without -o the converted car goes beside the input, which stays the
 // previous game's original: NAME.VIV becomes NAME.zelk.VIV.
 std::string defaultOutput(const std::string& input) {
@@ -104,9 +100,7 @@ common::Status vivConvert(const Words& args) {
       return std::unexpected(common::wrapEntry(input, entry.Name, conversion.error()));
     if (!*conversion) continue;
     ++converted;
-    appendLines(report, "converted", entry.Name, (*conversion)->report.converted);
-    appendLines(report, "default", entry.Name, (*conversion)->report.defaults);
-    appendLines(report, "not carried", entry.Name, (*conversion)->report.dropped);
+    report += conversionReportText((*conversion)->report, entry.Name);
     entry.Data = common::SharedBytes::own(std::move((*conversion)->bytes));
   }
   if (converted == 0) {
