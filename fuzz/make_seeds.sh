@@ -11,7 +11,8 @@ for target in viv_archive fedata_record fedata_fields fedata_import flags car_re
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
-  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata; do
+  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata \
+  previous_fedata_convert carp_convert; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -25,6 +26,7 @@ cp "$here/../demo/carp.txt" "$out/carp_text/demo"
 cp "$here/../demo/carp.txt" "$work/carp_set.txt"
 run carp set "$work/carp_set.txt" mass 1500 -- gear_ratios -3.1,0,3.2,2.1,1.4,1.1,0.9,0
 cp "$work/carp_set.txt" "$out/carp_text/set"
+cp "$out/carp_text"/* "$out/carp_convert/"
 
 # fedata records: the template, a filled one with Latin-1 texts, and one with
 # codes that have no word.
