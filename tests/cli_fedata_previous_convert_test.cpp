@@ -112,6 +112,15 @@ TEST(CliFedataPreviousConvert, WritesOverItsInputOnlyWhenToldTo) {
   EXPECT_THAT(filesIn(dir.path()), testing::Not(testing::Contains("fedata.zelk.eng")));
 }
 
+TEST(CliFedataPreviousConvert, ANameWithoutExtensionGainsOne) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "cars.v2");
+  writeText(dir / "cars.v2/AMD7", previousFedataCar("swe"));
+  const auto result = runTrakker({"fedata", "convert", dir / "cars.v2/AMD7"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(filesIn(dir.path() / "cars.v2"), (std::vector<std::string>{"AMD7", "AMD7.zelk"}));
+}
+
 TEST(CliFedataPreviousConvert, RefusedInputsWriteNothing) {
   TempDir dir;
   writeRecords(dir);
