@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.hpp"
+
 namespace common {
 
 // What a conversion from the previous game's files did, in lines a modder
@@ -18,6 +20,12 @@ struct ConversionReport {
     defaults.insert(defaults.end(), other.defaults.begin(), other.defaults.end());
     dropped.insert(dropped.end(), other.dropped.begin(), other.dropped.end());
   }
+};
+
+// A file converted to ZELK's form, and what the conversion did.
+struct ConvertedFile {
+  ByteVector bytes;
+  ConversionReport report;
 };
 
 }  // namespace common

@@ -7,17 +7,11 @@
 // A record of the previous game of the series turned into a ZELK record.
 namespace fedata {
 
-struct ConvertedRecord {
-  // A ZELK record as Bytes writes it: 41 texts, the fixed block of 960 bytes.
-  common::ByteVector bytes;
-  common::ConversionReport report;
-};
-
-// Carries over the car ID, serial, class (A, B by letter; C, which ZELK lacks,
-// as B), police flag, the four ratings and all 40 texts in their order, with
+// Carries over the car ID, serial, class (by rank and code: A, B, C become
+// AAA, AA, A), police flag, the four ratings and all 40 texts in their order, with
 // dynamic_stability empty; every other field takes the default the report
 // names. Fails on bytes that are not a readable previous-game record, with the
 // message of the record parser.
-common::Result<ConvertedRecord> convertPreviousRecord(common::ByteSpan data);
+common::Result<common::ConvertedFile> convertPreviousRecord(common::ByteSpan data);
 
 }  // namespace fedata

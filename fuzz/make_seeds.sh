@@ -11,7 +11,8 @@ for target in viv_archive fedata_record fedata_fields fedata_import flags car_re
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce3_convert fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
-  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata fce_texture_pages; do
+  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata \
+  previous_fedata_convert carp_convert fce_texture_pages; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -25,6 +26,7 @@ cp "$here/../demo/carp.txt" "$out/carp_text/demo"
 cp "$here/../demo/carp.txt" "$work/carp_set.txt"
 run carp set "$work/carp_set.txt" mass 1500 -- gear_ratios -3.1,0,3.2,2.1,1.4,1.1,0.9,0
 cp "$work/carp_set.txt" "$out/carp_text/set"
+cp "$out/carp_text"/* "$out/carp_convert/"
 
 # fedata records: the template, a filled one with Latin-1 texts, and one with
 # codes that have no word.
@@ -302,7 +304,6 @@ put "$fce3" '\100\0\0\0\200' 0x800
 put "$fce3" 'S high body' 0xE04
 put "$fce3" '\1\0\0\0\2' $((0x1F04 + 72 + 8))
 put "$fce3" '\0\0\200\77' $((0x1F04 + 12))
-cp "$fce3" "$out/fce3_convert/car"
 # Described models: part, vertex and triangle counts, part ranges, then bytes.
 printf '\3\6\4\0\6\1\2\2\3\0\0\0\0\0\0' >"$out/fce_obj_export/described"
 
@@ -353,8 +354,3 @@ for entry in car.fsh:"$fsh/container" dash.fsh:"$fsh/compressed" shared.fsh:"$fs
   run viv add "$media/car" "${entry%%:*}" "${entry#*:}"
 done
 cp "$fsh/shared_palette" "$out/tga/run" "$models/damaged" "$inserted" "$media/"
-
-# The images of a model's pages: the studio's car archive, and containers
-# plain and compressed that the target makes the entries of.
-cp "$media/car" "$out/fce_texture_pages/car"
-cp "$fsh/container" "$fsh/compressed" "$out/fce_texture_pages/"

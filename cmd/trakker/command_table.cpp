@@ -6,6 +6,7 @@
 #include <array>
 
 #include "cmd/trakker/carp_commands.hpp"
+#include "cmd/trakker/convert_file.hpp"
 #include "cmd/trakker/fce_convert.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/frame.hpp"
@@ -115,6 +116,13 @@ constexpr auto kCommands = std::to_array<Command>({
      "Apply fields from JSON produced by carp export, read from the given file\n"
      "or from stdin. Unchanged values leave their lines as they were.\n",
      wordsOnly<carpImport>},
+    {"carp", "convert", "INPUT [-o OUTPUT]",
+     "Convert a carp.txt of the previous game (80 fields, a torque curve of 41\n"
+     "values in 256 rpm steps) into ZELK's: the curve resampled to 500 rpm\n"
+     "steps, understeer gradient added, every other line kept. Without -o the\n"
+     "result goes beside INPUT with .zelk before its extension. A report says\n"
+     "what was converted, each default chosen and what could not be carried.\n",
+     wordsOnly<carpConvert>},
     {"carp", "fields", "",
      "List every performance field: name, index, kind, list length and unit.\n",
      wordsOnly<carpFields>},
@@ -148,6 +156,13 @@ constexpr auto kCommands = std::to_array<Command>({
      "updates only the entries named in it (no -lang needed for an array).\n"
      "Without -o the input is overwritten.\n",
      wordsOnly<fedataImport>},
+    {"fedata", "convert", "INPUT [-o OUTPUT]",
+     "Convert a fedata record of the previous game into a ZELK record: every\n"
+     "text, the car ID, serial, class, police flag and ratings carried over,\n"
+     "the other fields at defaults that the report lists. Without -o the result\n"
+     "goes beside INPUT with .zelk before its extension. A car.viv is\n"
+     "converted whole by viv convert.\n",
+     wordsOnly<fedataConvert>},
     {"fedata", "fields", "", "List every field accepted by show and set.\n",
      wordsOnly<fedataFields>},
     {"viv", "ls", "[-json] INPUT.VIV", "", wordsOnly<vivList>},

@@ -7,17 +7,11 @@
 // The previous game's performance data turned into ZELK's.
 namespace resources::carp {
 
-struct ConvertedText {
-  // The ZELK carp.txt text.
-  common::ByteVector bytes;
-  common::ConversionReport report;
-};
-
 // The torque curve of 41 values in 256 rpm steps resampled by linear
 // interpolation to 21 values at 0, 500, ..., 10,000 rpm, under ZELK's label;
 // understeer gradient (80) added as 1.000000 after tire specs front (30);
 // every other line kept byte for byte. Fails on text the carp parser refuses,
 // on ZELK performance data, and on a torque curve that is not 41 numbers.
-common::Result<ConvertedText> convertPrevious(common::ByteSpan data);
+common::Result<common::ConvertedFile> convertPrevious(common::ByteSpan data);
 
 }  // namespace resources::carp

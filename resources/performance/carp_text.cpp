@@ -42,11 +42,20 @@ Line nextLine(std::string_view text, std::size_t& position) {
   return line;
 }
 
-// The previous game's torque curve is the one of 41 values.
+// The previous game's text is the one without ZELK's last field whose torque
+// curve is of 41 values, by its label or by its value line.
 Game gameOf(const std::vector<Field>& fields) {
-  const auto torque =
-      std::ranges::find_if(fields, [](const Field& field) { return field.Index == 10; });
-  if (torque != fields.end() && torque->Label.find("(size 41)") != std::string::npos) {
+  const auto indexed = [&](int index) {
+    return std::ranges::find_if(fields,
+                                [index](const Field& field) { return field.Index == index; });
+  };
+  const int lastZelk = static_cast<int>(fieldSet(Game::zelk).Fields.size()) - 1;
+  const auto torque = indexed(10);
+  if (indexed(lastZelk) != fields.end() || torque == fields.end()) return Game::zelk;
+  const std::size_t previousLength =
+      static_cast<std::size_t>(fieldSet(Game::previous).at(10)->Length);
+  if (torque->Label.find("(size 41)") != std::string::npos ||
+      splitValues(torque->Value).Items.size() == previousLength) {
     return Game::previous;
   }
   return Game::zelk;

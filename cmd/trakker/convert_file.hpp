@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cmd/trakker/commands.hpp"
+#include "common/conversion_report.hpp"
+#include "common/error.hpp"
+
+// The conversion commands of one file of the previous game of the series.
+namespace trakker {
+
+common::Status fedataConvert(const Words& args);
+common::Status carpConvert(const Words& args);
+
+// The report as lines a modder reads: "converted: ", "default: " and
+// "not carried: " before each line of its kind.
+std::string conversionReportText(const common::ConversionReport& report);
+
+// Where a conversion of input writes without -o: beside it, ".zelk" before
+// its extension (fedata.eng becomes fedata.zelk.eng), never over it.
+std::string convertedFileName(std::string_view input);
+
+using FileConverter = common::Result<common::ConvertedFile> (*)(common::ByteSpan);
+
+// `GROUP convert INPUT [-o OUTPUT]`: one loose file converted by convert and
+// written to OUTPUT, its report printed; an archive is refused, since viv
+// convert converts a whole car.
+common::Status convertLooseFile(std::string_view group, const Words& args, FileConverter convert);
+
+}  // namespace trakker
