@@ -229,7 +229,7 @@ TEST(FedataCommand, DispatchAndUsageErrors) {
   const std::string createUsage = "usage: trakker fedata create OUTPUT [FIELD VALUE ...]";
   expectFailures(
       dir, {
-               {{}, "usage: trakker fedata create|show|set|export|import|fields ..."},
+               {{}, "usage: trakker fedata create|show|set|export|import|convert|fields ..."},
                {{"Show", "loose.fedata"}, "unknown fedata command \"Show\"; run trakker help"},
                {{"list"}, "unknown fedata command \"list\"; run trakker help"},
                {{"fields", "extra"}, "usage: trakker fedata fields"},
