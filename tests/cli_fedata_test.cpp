@@ -231,7 +231,7 @@ TEST(FedataCommand, DispatchAndUsageErrors) {
       "unknown fedata command \"Show\"; run trakker help; did you mean show?";
   expectFailures(dir,
                  {
-                     {{}, "usage: trakker fedata create|show|set|export|import|fields ..."},
+                     {{}, "usage: trakker fedata create|show|set|export|import|convert|fields ..."},
                      {{"Show", "loose.fedata"}, showInCapitals},
                      {{"list"}, "unknown fedata command \"list\"; run trakker help"},
                      {{"fields", "extra"}, "usage: trakker fedata fields"},
