@@ -23,7 +23,7 @@ void convert(common::ByteSpan model) {
   }
   fuzz::require(resources::Validate("fce", model, 0).has_value(),
                 "only a model that passes its check converts");
-  const common::ByteVector& out = converted->model;
+  const common::ByteVector& out = converted->bytes;
   fuzz::require(resources::Validate("fce", out, 0).has_value() && !resources::isFCE3(out),
                 "the converted model passes the FCE4 check");
   fuzz::require(resources::fceU32(out, resources::kFCEPartCount) ==

@@ -304,6 +304,7 @@ put "$fce3" '\100\0\0\0\200' 0x800
 put "$fce3" 'S high body' 0xE04
 put "$fce3" '\1\0\0\0\2' $((0x1F04 + 72 + 8))
 put "$fce3" '\0\0\200\77' $((0x1F04 + 12))
+cp "$fce3" "$out/fce3_convert/car"
 # Described models: part, vertex and triangle counts, part ranges, then bytes.
 printf '\3\6\4\0\6\1\2\2\3\0\0\0\0\0\0' >"$out/fce_obj_export/described"
 
@@ -354,3 +355,8 @@ for entry in car.fsh:"$fsh/container" dash.fsh:"$fsh/compressed" shared.fsh:"$fs
   run viv add "$media/car" "${entry%%:*}" "${entry#*:}"
 done
 cp "$fsh/shared_palette" "$out/tga/run" "$models/damaged" "$inserted" "$media/"
+
+# The images of a model's pages: the studio's car archive, and containers
+# plain and compressed that the target makes the entries of.
+cp "$media/car" "$out/fce_texture_pages/car"
+cp "$fsh/container" "$fsh/compressed" "$out/fce_texture_pages/"

@@ -123,9 +123,7 @@ TEST(FCE3Commands, FceConvertWritesAZelkModelBesideTheInputAndPrintsItsReport) {
        }) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
   }
-  EXPECT_TRUE(result.out.ends_with("converted car.fce into car.zelk.fce (" +
-                                   std::to_string(converted.size()) + " bytes)\n"))
-      << result.out;
+  EXPECT_TRUE(result.out.ends_with("wrote car.zelk.fce (ZELK) from car.fce\n")) << result.out;
 
   // In a car archive it passes the car profile; extracted, its parts carry their roles.
   const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\040\050", 18) + "BGRA";

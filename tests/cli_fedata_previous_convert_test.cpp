@@ -100,15 +100,15 @@ TEST(CliFedataPreviousConvert, TheConvertedCarPassesTheChecksOfItsRecords) {
   EXPECT_THAT(shown.out, HasSubstr("car_name:              Aston Martin DB7 Coup\xC3\xA9\n"));
 }
 
-TEST(CliFedataPreviousConvert, WritesOverItsInputOnlyWhenToldTo) {
+TEST(CliFedataPreviousConvert, NeverWritesOverItsInput) {
   TempDir dir;
   writeRecords(dir);
   const std::string input = dir / "fedata.eng";
+  const std::string original = testing_support::readText(input);
   const auto result = runTrakker({"fedata", "convert", input, "-o", input});
-  ASSERT_EQ(result.status, 0) << result.err;
-  const auto shown = runTrakker({"fedata", "show", input});
-  ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_THAT(shown.out, HasSubstr("dynamic_stability:     \n"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: output " + input + " would overwrite the input " + input + "\n");
+  EXPECT_EQ(testing_support::readText(input), original);
   EXPECT_THAT(filesIn(dir.path()), testing::Not(testing::Contains("fedata.zelk.eng")));
 }
 

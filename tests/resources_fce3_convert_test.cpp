@@ -84,7 +84,7 @@ TEST(FCE3Conversion, RealCarBecomesAZelkModelOfRolesWithBothShapesFromTheOne) {
   const common::ByteVector fce3 = bytesOf(fce3Model(realFCE3Model()));
   const auto converted = resources::convertPreviousModel(fce3);
   ASSERT_TRUE(converted) << converted.error().message;
-  const common::ByteVector& model = converted->model;
+  const common::ByteVector& model = converted->bytes;
   const auto valid = resources::Validate("fce", model, 0);
   ASSERT_TRUE(valid) << valid.error().message;
   EXPECT_FALSE(resources::isFCE3(model));
@@ -135,7 +135,7 @@ TEST(FCE3Conversion, GeometryStaysInPlaceAndWheelRolesFollowPositions) {
   const auto view = resources::fce3AsFCE4(fce3);
   const auto converted = resources::convertPreviousModel(fce3);
   ASSERT_TRUE(view && converted);
-  const common::ByteVector& model = converted->model;
+  const common::ByteVector& model = converted->bytes;
   Box whole;
   Box wholeView;
   for (std::size_t i = 0; i < 12; ++i) {
@@ -189,7 +189,7 @@ TEST(FCE3Conversion, TextureCoordinatesOfEveryTriangleAreTheViews) {
   const auto view = resources::fce3AsFCE4(fce3);
   const auto converted = resources::convertPreviousModel(fce3);
   ASSERT_TRUE(view && converted) << (converted ? "" : converted.error().message);
-  const common::ByteVector& model = converted->model;
+  const common::ByteVector& model = converted->bytes;
   EXPECT_EQ(fceU32(model, resources::kFCETexturePages), 3u);
 
   const resources::triangle t = partTriangles(model, partNamed(model, ":MLFW"))[3];
@@ -222,7 +222,7 @@ TEST(FCE3Conversion, ReportNamesEveryPartEveryDefaultAndWhatCouldNotBeCarried) {
   EXPECT_TRUE(contains(report.dropped, "the 256 header bytes from 0x1E04"));
   EXPECT_TRUE(contains(report.dropped, "primary colour 0 component 0 value -5 (kept as 0)"));
   EXPECT_TRUE(contains(report.dropped, "primary colour 0 component 1 value 300 (kept as 255)"));
-  const auto model = resources::metadataFromFCE(converted->model);
+  const auto model = resources::metadataFromFCE(converted->bytes);
   EXPECT_EQ((*model.Colors)[0].Primary, (resources::fceColor{0, 255, 128, 7}));
 }
 
@@ -230,7 +230,7 @@ TEST(FCE3Conversion, ConvertedCarPassesTheCarProfile) {
   const auto converted = resources::convertPreviousModel(bytesOf(fce3Model(realFCE3Model())));
   ASSERT_TRUE(converted);
   viv::File archive;
-  archive.Add("car.fce", common::SharedBytes::own(converted->model));
+  archive.Add("car.fce", common::SharedBytes::own(converted->bytes));
   const auto report = validation::Check("car", archive, 0);
   ASSERT_TRUE(report) << report.error().message;
   for (const validation::Issue& issue : report->Issues) {

@@ -7,7 +7,6 @@
 
 #include "cmd/trakker/carp_commands.hpp"
 #include "cmd/trakker/convert_file.hpp"
-#include "cmd/trakker/fce_convert.hpp"
 #include "cmd/trakker/fedata_commands.hpp"
 #include "cmd/trakker/frame.hpp"
 #include "cmd/trakker/resource_commands.hpp"
@@ -50,9 +49,9 @@ constexpr std::string_view kVivSummary =
     "CAR TGA textures must be uncompressed 32-bit true-color images.\n"
     "Texture dimensions are unrestricted by default. Add\n"
     "--max-texture-size 256 with --validate car to check stock limits.\n"
-    "viv validate defaults to the car profile and writes a detailed report.\n"
     "convert turns a car of the previous game into a ZELK car (default output:\n"
-    "NAME.zelk.viv beside the input) and reports every value it chose or lost.\n";
+    "NAME.zelk.viv beside the input) and reports every value it chose or lost.\n"
+    "viv validate defaults to the car profile and writes a detailed report.\n";
 
 constexpr std::string_view kResourceSummary =
     "Standalone resource projects; default extract output is INPUT.d.\n"
@@ -182,7 +181,7 @@ constexpr auto kCommands = std::to_array<Command>({
      resourceExtractCommand, "INPUT [-o OUTPUT] [--max-texture-size N]"},
     {kAnyResourceFormat, "pack", "DIR [-o FILE] [--max-texture-size N]", "", resourcePackCommand,
      "INPUT [-o OUTPUT] [--max-texture-size N]"},
-    {"fce", "convert", "INPUT.FCE [-o OUTPUT.FCE]", "", wordsOnly<convertFCECommand>},
+    {"fce", "convert", "INPUT.FCE [-o OUTPUT.FCE]", "", wordsOnly<fceConvert>},
     {"fce", "create", "INPUT.OBJ [-o OUTPUT.FCE] [--damaged DAMAGED.OBJ]", kResourceSummary,
      wordsOnly<createFCECommand>},
     {"version", "", "", "", printVersion},

@@ -18,6 +18,5 @@ common::Status vivRead(const Words& args);
 common::Status vivReplace(const Words& args);
 common::Status vivAdd(const Words& args);
 common::Status vivRemove(const Words& args);
-common::Status vivConvert(const Words& args);
 
 }  // namespace trakker

@@ -9,16 +9,19 @@
 #include "cmd/trakker/output.hpp"
 #include "common/atomic_write.hpp"
 #include "common/change_lock.hpp"
+#include "common/file_system.hpp"
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 
 namespace trakker {
 
-std::string conversionReportText(const common::ConversionReport& report) {
+std::string conversionReportText(const common::ConversionReport& report, std::string_view subject) {
   std::string text;
   const auto lines = [&](std::string_view kind, const std::vector<std::string>& items) {
     for (const std::string& item : items) {
-      text.append(kind).append(": ").append(common::escapeControls(item)).append("\n");
+      text.append(kind).append(": ");
+      if (!subject.empty()) text.append(common::escapeControls(subject)).append(": ");
+      text.append(common::escapeControls(item)).append("\n");
     }
   };
   lines("converted", report.converted);
@@ -41,6 +44,9 @@ common::Status convertLooseFile(std::string_view group, const Words& args, FileC
   if (!positional) return std::unexpected(positional.error());
   const std::string& input = (*positional)[0];
   const std::string destination = output.empty() ? convertedFileName(input) : output;
+  if (common::filesystem::sameFile(destination, input)) {
+    return common::failf("output {} would overwrite the input {}", destination, input);
+  }
   const auto lock = common::ChangeLock::take(destination);
   if (!lock) return std::unexpected(lock.error());
   const auto bytes = readInput(input, destination);

@@ -10,12 +10,17 @@
 // The conversion commands of one file of the previous game of the series.
 namespace trakker {
 
+common::Status fceConvert(const Words& args);
 common::Status fedataConvert(const Words& args);
 common::Status carpConvert(const Words& args);
+// viv convert: a whole car, each of its files of the previous game converted.
+common::Status vivConvert(const Words& args);
 
 // The report as lines a modder reads: "converted: ", "default: " and
-// "not carried: " before each line of its kind.
-std::string conversionReportText(const common::ConversionReport& report);
+// "not carried: " before each line of its kind, then the subject when there
+// is one ("default: fedata.eng: ...").
+std::string conversionReportText(const common::ConversionReport& report,
+                                 std::string_view subject = {});
 
 // Where a conversion of input writes without -o: beside it, ".zelk" before
 // its extension (fedata.eng becomes fedata.zelk.eng), never over it.
@@ -25,7 +30,8 @@ using FileConverter = common::Result<common::ConvertedFile> (*)(common::ByteSpan
 
 // `GROUP convert INPUT [-o OUTPUT]`: one loose file converted by convert and
 // written to OUTPUT, its report printed; an archive is refused, since viv
-// convert converts a whole car.
+// convert converts a whole car, and so is an OUTPUT that is the input, which
+// stays the previous game's original.
 common::Status convertLooseFile(std::string_view group, const Words& args, FileConverter convert);
 
 }  // namespace trakker

@@ -209,7 +209,7 @@ void reportUnknown(common::ByteSpan fce3, common::ConversionReport& report) {
 
 }  // namespace
 
-common::Result<ModelConversion> convertPreviousModel(common::ByteSpan fce3) {
+common::Result<common::ConvertedFile> convertPreviousModel(common::ByteSpan fce3) {
   if (!isFCE3(fce3)) {
     if (fce3.size() >= 4 && fceU32(fce3, kFCEVersionWord) == kFCEVersion) {
       return common::fail("already a ZELK FCE4 model");
@@ -220,7 +220,7 @@ common::Result<ModelConversion> convertPreviousModel(common::ByteSpan fce3) {
   auto view = fce3AsFCE4(fce3);
   if (!view) return std::unexpected(common::wrap("FCE3 model", view.error()));
 
-  ModelConversion conversion;
+  common::ConvertedFile conversion;
   Converted converted;
   converted.metadata.HalfSize = fceVector(*view, kFCEHalfSize);
   if (auto parts = convertParts(fce3, *view, converted, conversion.report); !parts) {
@@ -235,8 +235,8 @@ common::Result<ModelConversion> convertPreviousModel(common::ByteSpan fce3) {
   const common::ByteVector header = bareFCEHeader();
   auto parts = converted.metadata.parts(header);
   if (!parts) return std::unexpected(common::wrap("converted fce", parts.error()));
-  conversion.model = rebuildFCE(header, converted.metadata, *parts, converted.meshes, nullptr);
-  if (auto valid = Validate("fce", conversion.model, 0); !valid) {
+  conversion.bytes = rebuildFCE(header, converted.metadata, *parts, converted.meshes, nullptr);
+  if (auto valid = Validate("fce", conversion.bytes, 0); !valid) {
     return std::unexpected(common::wrap("converted fce", valid.error()));
   }
   return conversion;

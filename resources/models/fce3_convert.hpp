@@ -10,14 +10,9 @@
 // dummies and the texture coordinates kept.
 namespace resources {
 
-struct ModelConversion {
-  common::ByteVector model;
-  common::ConversionReport report;
-};
-
 // The FCE4 model of an FCE3 model, with a report of what was carried over,
 // each default chosen and each value that could not be carried. Fails, with
 // nothing returned, when the bytes are not a whole FCE3 model.
-common::Result<ModelConversion> convertPreviousModel(common::ByteSpan fce3);
+common::Result<common::ConvertedFile> convertPreviousModel(common::ByteSpan fce3);
 
 }  // namespace resources
