@@ -11,7 +11,8 @@ for target in viv_archive fedata_record fedata_fields fedata_import flags car_re
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
-  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata; do
+  compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata wav_recording \
+  media_upload; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -352,3 +353,7 @@ for entry in car.fsh:"$fsh/container" dash.fsh:"$fsh/compressed" shared.fsh:"$fs
   run viv add "$media/car" "${entry%%:*}" "${entry#*:}"
 done
 cp "$fsh/shared_palette" "$out/tga/run" "$models/damaged" "$inserted" "$media/"
+
+# Uploads: the images above (PNG and TGA) and the bank's recordings.
+cp "$work/art.d"/*.png "$out/tga/true_colour" "$out/tga/indexed" "$out/tga/run" "$out/media_upload/"
+cp "$out/wav_decode"/* "$out/wav_recording/"
