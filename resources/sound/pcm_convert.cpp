@@ -90,10 +90,13 @@ common::ByteVector quantise(const std::vector<float>& in, std::int64_t bits) {
   return out;
 }
 
+// A frame at the same time at the new rate; a loop's end is its last frame,
+// which moves with the end of the time it covers.
 std::int64_t movedFrame(std::int64_t frame, const wavFormat& from, const pcm& to,
-                        std::int64_t frames) {
-  const auto moved = std::llround(static_cast<double>(frame) * static_cast<double>(to.Rate) /
-                                  static_cast<double>(from.Rate));
+                        std::int64_t frames, bool isEnd) {
+  const double ratio = static_cast<double>(to.Rate) / static_cast<double>(from.Rate);
+  const auto moved = isEnd ? std::llround(static_cast<double>(frame + 1) * ratio) - 1
+                           : std::llround(static_cast<double>(frame) * ratio);
   return std::clamp<std::int64_t>(moved, 0, std::max<std::int64_t>(frames - 1, 0));
 }
 
@@ -111,8 +114,9 @@ common::Result<convertedPCM> convertRecording(const recordedWAV& recording, cons
   convertedPCM out{.samples = quantise(*resampled, to.Bits), .loop = std::nullopt};
   const auto frames = static_cast<std::int64_t>(resampled->size()) / to.Channels;
   if (recording.loop) {
-    out.loop = sampleLoop{.start = movedFrame(recording.loop->start, recording.format, to, frames),
-                          .end = movedFrame(recording.loop->end, recording.format, to, frames)};
+    out.loop =
+        sampleLoop{.start = movedFrame(recording.loop->start, recording.format, to, frames, false),
+                   .end = movedFrame(recording.loop->end, recording.format, to, frames, true)};
   }
   return out;
 }
