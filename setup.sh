@@ -19,6 +19,7 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
   libutf8proc-dev nettle-dev libmicrohttpd-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev)
+packages+=(libsoxr-dev)  # the resampler of recordings for sound banks
 # npm installs three.js for the studio's page during the build.
 command -v npm >/dev/null || packages+=(npm)
 # Blender runs the tests that edit model projects in it; headless Chromium the

@@ -12,7 +12,7 @@ for target in viv_archive fedata_record fedata_fields fedata_import flags car_re
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce3_convert fce_metadata \
   fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
   compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata \
-  previous_fedata_convert carp_convert fce_texture_pages; do
+  previous_fedata_convert carp_convert fce_texture_pages wav_recording media_upload; do
   mkdir -p "$out/$target"
 done
 work=$(mktemp -d)
@@ -360,3 +360,7 @@ cp "$fsh/shared_palette" "$out/tga/run" "$models/damaged" "$inserted" "$media/"
 # plain and compressed that the target makes the entries of.
 cp "$media/car" "$out/fce_texture_pages/car"
 cp "$fsh/container" "$fsh/compressed" "$out/fce_texture_pages/"
+
+# Uploads: the images above (PNG and TGA) and the bank's recordings.
+cp "$work/art.d"/*.png "$out/tga/true_colour" "$out/tga/indexed" "$out/tga/run" "$out/media_upload/"
+cp "$out/wav_decode"/* "$out/wav_recording/"

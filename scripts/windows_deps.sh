@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows program into PREFIX with MinGW-w64, all
-# from Debian: utf8proc, libspng, nettle, libmicrohttpd (the studio's server)
-# and cpp-httplib (the client of the studio's tests) from the source packages
+# from Debian: utf8proc, libspng, nettle, libsoxr (the resampler of sound
+# banks), libmicrohttpd (the studio's server) and cpp-httplib (the client of
+# the studio's tests) from the source packages
 # of the versions installed for the Linux build, GoogleTest from
 # /usr/src/googletest, and the {fmt} and nlohmann/json headers of their -dev
 # packages. zlib comes built from libz-mingw-w64-dev. A finished PREFIX is
@@ -10,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$(realpath -m "${1:?usage: scripts/windows_deps.sh PREFIX}")
-[ -f "$prefix/done" ] && [ -f "$prefix/lib/libmicrohttpd.a" ] && exit 0
+[ -f "$prefix/done" ] && [ -f "$prefix/lib/libmicrohttpd.a" ] && [ -f "$prefix/lib/libsoxr.a" ] && exit 0
 
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
@@ -85,6 +86,24 @@ nettle=$(fetch_source nettle-dev)
   cp libnettle.a "$prefix/lib/"
 )
 write_pc nettle "$(upstream_version nettle-dev)" -lnettle ""
+
+# libsoxr's own CMake build, static, without OpenMP (the studio converts one
+# recording at a time) and without its libsamplerate bindings and tests.
+soxr=$(fetch_source libsoxr-dev)
+cmake -S "$soxr" -B "$sources/soxr-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+  -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+  -DCMAKE_C_FLAGS="${cflags[*]}" >"$sources/soxr.log" 2>&1 || {
+  cat "$sources/soxr.log" >&2
+  exit 1
+}
+cmake --build "$sources/soxr-build" -j 2 >>"$sources/soxr.log" 2>&1 || {
+  cat "$sources/soxr.log" >&2
+  exit 1
+}
+cp "$sources/soxr-build/src/libsoxr.a" "$prefix/lib/"
+cp "$soxr/src/soxr.h" "$prefix/include/"
+write_pc soxr "$(upstream_version libsoxr-dev)" "-lsoxr -lm" ""
 
 # libmicrohttpd's own build, static and plain HTTP only: the studio serves the
 # loopback and uses none of its TLS, authentication, form parsing or upgrades.

@@ -51,6 +51,18 @@ bool isJSON(const Request& request) {
 
 }  // namespace
 
+bool isUpload(const Request& request) {
+  const std::string type = request.header("Content-Type");
+  const std::string_view media = std::string_view(type).substr(0, type.find(';'));
+  const std::string_view path = request.path;
+  return media == "application/octet-stream" &&
+         (path.ends_with("/upload") || path.ends_with("/preview"));
+}
+
+std::size_t bodyLimit(const Request& request) {
+  return isUpload(request) ? kMaxUploadBody : kMaxRequestBody;
+}
+
 std::string tokenCookie(int port) {
   return fmt::format("trakker_token_{}", port);
 }
@@ -91,7 +103,7 @@ bool RequestGuard::admits(const Request& request, Response& response) const {
       refuse(response, 403, "a change needs the X-Trakker-Token header");
       return false;
     }
-    if (!isJSON(request)) {
+    if (!isJSON(request) && !isUpload(request)) {
       refuse(response, 415, "a change must be sent as application/json");
       return false;
     }

@@ -14,6 +14,14 @@ inline constexpr std::string_view kTokenHeader = "X-Trakker-Token";
 // The largest request body, whatever its transfer encoding; a fedata change is
 // a few hundred bytes.
 inline constexpr std::size_t kMaxRequestBody = 1u << 20;
+// The largest upload: an image or a recording for a car's archive.
+inline constexpr std::size_t kMaxUploadBody = 64u << 20;
+
+// Whether the request brings a file as it is (application/octet-stream to a
+// path ending in "/upload" or "/preview") rather than a JSON change.
+bool isUpload(const Request& request);
+// The largest body the request may have.
+std::size_t bodyLimit(const Request& request);
 
 // The name of the token's cookie for the studio on that port: browsers keep
 // cookies apart by host only, so two studios open at once would otherwise

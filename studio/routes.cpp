@@ -8,6 +8,7 @@
 #include "studio/fedata_save.hpp"
 #include "studio/installation.hpp"
 #include "studio/media/car_media.hpp"
+#include "studio/media_upload.hpp"
 #include "studio/performance.hpp"
 #include "studio/router.hpp"
 
@@ -167,6 +168,7 @@ void addRoutes(Router& router, Installation& installation, const std::string& to
                 send(response, saved);
               });
   addMediaRoutes(router, installation);
+  addMediaUploadRoutes(router, installation);
 }
 
 }  // namespace studio

@@ -78,7 +78,7 @@ bool declaresTooLargeBody(const Request& request) {
   std::size_t declared = 0;
   const auto [end, failed] =
       std::from_chars(length.data(), length.data() + length.size(), declared);
-  return failed != std::errc() || declared > kMaxRequestBody;
+  return failed != std::errc() || declared > bodyLimit(request);
 }
 
 MHD_Result send(MHD_Connection* connection, Response& response) {
@@ -163,7 +163,7 @@ struct Server::State {
     Exchange& exchange = *static_cast<Exchange*>(*context);
     if (*uploadSize != 0) {
       // A chunked body says nothing of its size up front; it is counted as it comes.
-      if (exchange.request.body.size() + *uploadSize > kMaxRequestBody) return MHD_NO;
+      if (exchange.request.body.size() + *uploadSize > bodyLimit(exchange.request)) return MHD_NO;
       exchange.request.body.append(upload, *uploadSize);
       *uploadSize = 0;
       return MHD_YES;

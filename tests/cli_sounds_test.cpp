@@ -454,11 +454,12 @@ TEST(SoundCommands, RefuseBrokenBanksAndRecordings) {
   writeText(dir.path() / "short.bnk", originalBank().substr(0, kPool + 100));
   writeText(dir.path() / "engine.bnk", originalBank());
   ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "resampled"}).status, 0);
-  writeText(dir.path() / "resampled/sample_000.wav", wavFile(1, 16, 44100, filler(8)));
+  // Recordings that no conversion takes: 8 kHz, and 64-bit float.
+  writeText(dir.path() / "resampled/sample_000.wav", wavFile(1, 16, 8000, filler(8)));
   ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "float"}).status, 0);
-  writeText(
-      dir.path() / "float/sample_002.wav",
-      riffWave(riffChunk("fmt ", pcmFormat(2, 32, 44100, 3)) + riffChunk("data", "abcdefgh")));
+  writeText(dir.path() / "float/sample_002.wav",
+            riffWave(riffChunk("fmt ", pcmFormat(2, 64, 44100, 3)) +
+                     riffChunk("data", "abcdefghabcdefgh")));
   ASSERT_EQ(trakker(dir, {"bnk", "extract", "engine.bnk", "-o", "cut"}).status, 0);
   writeText(dir.path() / "cut/sample_000.wav", wavFile(1, 16, 22050, filler(8)).substr(0, 50));
   struct Case {

@@ -573,9 +573,10 @@ TEST(BnkBank, RefusesSamplesThatCannotBePacked) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"sample_000.wav", wavFile(1, 16, 44100, "abcd"),
+      // Recordings outside what is converted (11,025 to 96,000 Hz) keep their refusal.
+      {"sample_000.wav", wavFile(1, 16, 8000, "abcd"),
        "sample_000.wav: WAV format must remain 22050 Hz, 1 channel(s), 16-bit PCM"},
-      {"sample_002.wav", wavFile(1, 8, 11025, "abcd"),
+      {"sample_002.wav", wavFile(1, 8, 192000, "abcd"),
        "sample_002.wav: WAV format must remain 11025 Hz, 2 channel(s), 8-bit PCM"},
       {"sample_002_alt1.bin", "abcd",
        "sample_002_alt1.bin: changing section size is not supported (32 -> 4)"},

@@ -12,6 +12,7 @@
 #include "resources/sound/wav.hpp"
 #include "resources/textures/png.hpp"
 #include "studio/media/car_media.hpp"
+#include "studio/media/uploads.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/sound_fixtures.hpp"
 #include "tests/support/texture_fixtures.hpp"
@@ -166,6 +167,52 @@ TEST(StudioTextures, AHugeImageOfFewBytesIsRefusedUnread) {
   const auto file = studio::texturePNG(archive, "0-0");
   ASSERT_FALSE(file.has_value());
   EXPECT_EQ(file.error().message, "huge.tga: image of 65535x65535 pixels is too large to show");
+}
+
+// New paint in each entry's own form: the pixel format of an FSH image (an
+// 8-bit one through its palette's nearest colours), a RefPack-compressed
+// container compressed again, an ART image at a new size before the next one.
+TEST(StudioTextures, AnUploadTakesTheFormOfTheImageItReplaces) {
+  const viv::File archive = textureArchive();
+  struct Case {
+    std::string id;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::string dropped;
+    std::string stored;
+    // An image of the same entry that stays as it was; empty for none.
+    std::string other = {};
+  };
+  const std::string exact = std::string("\x06\x05\x04\x07\x03\x02\x01\xff", 8);
+  const std::vector<Case> cases = {
+      {"1-0", 2, 1, "\x01\x02\x03\x04\x05\x06\x07\x08", "\x01\x02\x03\x04\x05\x06\x07\x08", "1-1"},
+      {"1-1", 1, 1, std::string("\xff\0\0\xff", 4), std::string("\xff\0\0\xff", 4), "1-0"},
+      // 5-6-5 has no alpha.
+      {"1-1", 2, 1, std::string("\0\xff\0\x10\0\0\xff\xff", 8),
+       std::string("\0\xff\0\xff\0\0\xff\xff", 8), "1-2"},
+      {"1-2", 2, 1, exact, exact, "1-0"},
+      {"1-2", 2, 1, std::string("\x05\x05\x05\x08\x02\x02\x02\xf0", 8), exact, "1-1"},
+      {"2-0", 2, 1, "abcdefgh", "abcdefgh", "2-1"},
+      {"6-0", 3, 1, "abcdefghijkl", "abcdefghijkl", "6-1"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id + " " + std::to_string(c.width));
+    const auto png = resources::encodePNG(c.width, c.height, common::asBytes(c.dropped));
+    ASSERT_TRUE(png.has_value());
+    const auto change = studio::textureUpload(archive, c.id, *png, false);
+    ASSERT_TRUE(change.has_value()) << change.error().message;
+    viv::File after = archive;
+    after.Entries[change->entry].Data = common::SharedBytes::borrow(change->data);
+    const auto stored = studio::textureRGBA(after, c.id);
+    ASSERT_TRUE(stored.has_value()) << stored.error().message;
+    EXPECT_EQ(stored->width, c.width);
+    EXPECT_EQ(stored->height, c.height);
+    EXPECT_EQ(std::string(stored->rgba.begin(), stored->rgba.end()), c.stored);
+    // The entry's other images are as they were.
+    EXPECT_EQ(studio::textureRGBA(after, c.other)->rgba,
+              studio::textureRGBA(archive, c.other)->rgba);
+  }
 }
 
 // Containers stored as ".qfs" (any letter case, RefPack-compressed) are FSH

@@ -9,6 +9,8 @@
 #include "resources/models/fce_obj.hpp"
 #include "resources/models/fce_rebuild.hpp"
 #include "resources/performance/carp_project.hpp"
+#include "resources/textures/art.hpp"
+#include "resources/textures/fsh.hpp"
 #include "resources/textures/tga.hpp"
 
 namespace resources {
@@ -39,6 +41,16 @@ common::Status validateTGA(common::ByteSpan data, std::int64_t maxTextureSize) {
 // ".qfs".
 constexpr std::array<std::string_view, 2> kFSHExtensions = {"fsh", "qfs"};
 
+// The media faces.
+constexpr imageFace kFSHImages{
+    .list = listFSHImages, .decode = fshImageRGBA, .replace = replaceFSHImage};
+constexpr imageFace kARTImages{
+    .list = listARTImages, .decode = artImageRGBA, .replace = replaceARTImage};
+constexpr imageFace kTGAImages{
+    .list = listTGAImages, .decode = tgaImageRGBA, .replace = replaceTGAImage};
+constexpr soundFace kBankSamples{
+    .list = listBankSamples, .decode = bankSamplePCM, .replace = replaceBankSample};
+
 // The resource formats in the order the help lists them, then the car images
 // that Validate checks and that have no project.
 constexpr std::size_t kResourceFormats = 7;
@@ -52,19 +64,22 @@ constexpr std::array<Format, kResourceFormats + 1> kFormats = {{
      .parse = &project::parseFSH,
      .plainMagic = "SHPI",
      .limitsTextureSize = true,
-     .rewriteSizes = rewriteSHPISize},
-    {.Name = "art", .parse = &project::parseART, .limitsTextureSize = true},
+     .rewriteSizes = rewriteSHPISize,
+     .images = &kFSHImages},
+    {.Name = "art", .parse = &project::parseART, .limitsTextureSize = true, .images = &kARTImages},
     {.Name = "bnk",
      .parse = &project::parseBNK,
      .alignedFiles = "sample_",
      .rewriteSizes = rewriteBankPoolSize,
      .settleSections = clearBankPool,
-     .finishPack = writeBankLoops},
+     .finishPack = writeBankLoops,
+     .adaptFiles = adaptBankFiles,
+     .sounds = &kBankSamples},
     {.Name = "ctb", .parse = &project::parseCRD},
     {.Name = "ltb", .parse = &project::parseCRD},
     // The car's performance data, known by its name (formatOfFile).
     {.Name = "carp", .extract = extractCarp, .packVersion2 = packCarp, .validate = validateCarp},
-    {.Name = "tga", .validate = validateTGA},
+    {.Name = "tga", .validate = validateTGA, .images = &kTGAImages},
 }};
 
 }  // namespace
@@ -104,6 +119,23 @@ std::string formatOfFile(std::string_view fileName) {
   std::string extension = common::fileExtension(fileName);
   const Format* format = findFormat(extension);
   return format == nullptr ? extension : std::string(format->Name);
+}
+
+common::Result<extractedProject> extractProject(std::string_view format, common::ByteSpan data) {
+  auto projectFiles = Extract(format, data);
+  if (!projectFiles) return std::unexpected(projectFiles.error());
+  const auto manifestFile = projectFiles->find(std::string(kManifestName));
+  if (manifestFile == projectFiles->end()) return common::failf("{}: no sections", format);
+  auto manifest = readManifest(manifestFile->second);
+  if (!manifest) return std::unexpected(manifest.error());
+  return extractedProject{.projectFiles = std::move(*projectFiles),
+                          .manifest = std::move(*manifest)};
+}
+
+common::Result<packedResource> packWithFile(std::string_view format, extractedProject extracted,
+                                            const std::string& file, common::ByteVector content) {
+  extracted.projectFiles[file] = std::move(content);
+  return PackFiles(format, fileViews(extracted.projectFiles.begin(), extracted.projectFiles.end()));
 }
 
 }  // namespace resources

@@ -6,9 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "resources/project/media.hpp"
 #include "resources/project/project.hpp"
 #include "resources/sound/bnk.hpp"
 
@@ -64,6 +66,17 @@ struct Format {
   packFunction packVersion2 = nullptr;
   // The check of an image that has no project.
   common::Status (*validate)(common::ByteSpan data, std::int64_t maxTextureSize) = nullptr;
+  // Brings the project's files that differ from their sections in form only
+  // (a recording of another rate for a bank's sample) into the sections' own,
+  // the converted files held in made; one warning per file converted. None
+  // for formats that take their files as they are.
+  common::Result<std::vector<std::string>> (*adaptFiles)(const project& manifest,
+                                                         fileViews& projectFiles,
+                                                         files& made) = nullptr;
+  // The media face: the images or the sound samples of a file of the format;
+  // none for formats that hold neither.
+  const imageFace* images = nullptr;
+  const soundFace* sounds = nullptr;
 };
 
 // The resource formats, in the order the help lists them.
@@ -77,5 +90,17 @@ const Format* resourceFormatNamed(std::string_view name);
 // The format of a file by its extension (any letter case): the name of the
 // format whose files carry it, else the extension itself in lower case.
 std::string formatOfFile(std::string_view fileName);
+
+// A resource's project as the extract command makes it: its files, and the
+// manifest among them as read.
+struct extractedProject {
+  files projectFiles;
+  project manifest;
+};
+common::Result<extractedProject> extractProject(std::string_view format, common::ByteSpan data);
+// The resource packed again from a project with one file replaced, as the pack
+// command would pack it after that file was edited.
+common::Result<packedResource> packWithFile(std::string_view format, extractedProject extracted,
+                                            const std::string& file, common::ByteVector content);
 
 }  // namespace resources

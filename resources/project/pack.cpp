@@ -243,7 +243,19 @@ common::Result<packedResource> PackFiles(std::string_view name, const fileViews&
     return format->packVersion2(*read, projectFiles);
   }
   if (format != nullptr && format->parse == nullptr) format = nullptr;
-  return packSections(read->manifest, name, format, projectFiles);
+  fileViews adapted = projectFiles;
+  files made;
+  std::vector<std::string> warnings;
+  if (format != nullptr && format->adaptFiles != nullptr) {
+    auto adaptedWarnings = format->adaptFiles(read->manifest, adapted, made);
+    if (!adaptedWarnings) return std::unexpected(adaptedWarnings.error());
+    warnings = std::move(*adaptedWarnings);
+  }
+  auto packed = packSections(read->manifest, name, format, adapted);
+  if (!packed) return std::unexpected(packed.error());
+  warnings.insert(warnings.end(), packed->warnings.begin(), packed->warnings.end());
+  packed->warnings = std::move(warnings);
+  return packed;
 }
 
 common::Result<common::ByteVector> Pack(std::string_view format, const files& projectFiles) {

@@ -77,14 +77,10 @@ std::optional<imageDimensions> artImageSize(const section& s) {
   return imageDimensions{size->width, size->height};
 }
 
-// Width and height are the 16-bit numbers at bytes 4 and 6 of the block header.
 std::optional<imageDimensions> fshImageSize(const section& s) {
-  if (s.Header.size() < 8) return std::nullopt;
-  common::ByteReader header(s.Header);
-  const auto width = header.from(4).u16le();
-  const auto height = header.from(6).u16le();
-  if (!width || !height) return std::nullopt;
-  return imageDimensions{*width, *height};
+  const auto header = readFSHBlockHeader(s.Header);
+  if (!header) return std::nullopt;
+  return imageDimensions{header->width, header->height};
 }
 
 constexpr std::array<sectionEncoding, 8> kEncodings = {{

@@ -10,6 +10,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "resources/project/media.hpp"
 #include "resources/project/project.hpp"
 #include "resources/sound/wav.hpp"
 
@@ -102,5 +103,17 @@ common::Result<poolMove> clearBankPool(common::ByteVector& out, std::span<const 
 common::Status writeBankLoops(common::ByteVector& out, const project& manifest,
                               const fileViews& projectFiles,
                               const std::map<std::int64_t, std::int64_t>& newSizes);
+
+// The media face of a bank: its streams that have data, by their index among
+// all its streams; a replaced sample is the recording converted to the
+// stream's format.
+common::Result<std::vector<sampleListing>> listBankSamples(common::ByteSpan data);
+common::Result<pcmSample> bankSamplePCM(common::ByteSpan data, std::size_t index);
+common::Result<replacedSample> replaceBankSample(common::ByteSpan data, std::size_t index,
+                                                 common::ByteSpan wavFile);
+// A bank project's WAV files of another rate, channel count or sample size
+// than their samples', converted to the samples' format.
+common::Result<std::vector<std::string>> adaptBankFiles(const project& manifest,
+                                                        fileViews& projectFiles, files& made);
 
 }  // namespace resources

@@ -10,6 +10,8 @@
 #include "common/byte_reader.hpp"
 #include "common/byte_writer.hpp"
 
+#include <fmt/format.h>
+
 namespace resources {
 
 namespace {
@@ -26,7 +28,16 @@ constexpr std::uint32_t kSampleLoopSize = 24;
 constexpr std::uint32_t kUnityNote = 60;
 constexpr std::uint32_t kForwardLoop = 0;
 
-std::uint64_t frameSize(const pcm& format) {
+constexpr std::uint16_t kFloatPCM = 3;
+constexpr std::uint16_t kExtensible = 0xFFFE;
+// The sub-format's first two bytes, which hold its format tag, behind the
+// basic 16 bytes, the extension size, valid bits and channel mask.
+constexpr std::size_t kExtensibleSubFormat = 24;
+constexpr std::uint32_t kMinRecordingRate = 11025;
+constexpr std::uint32_t kMaxRecordingRate = 96000;
+
+template <typename Format>
+std::uint64_t frameSize(const Format& format) {
   return static_cast<std::uint64_t>(format.Channels * format.Bits / 8);
 }
 
@@ -87,19 +98,100 @@ void writeHeader(common::ByteWriter& out, const pcm& info, std::size_t sampleByt
   out.u32le(static_cast<std::uint32_t>(sampleBytes));
 }
 
-}  // namespace
+// The chunks of a RIFF/WAVE file: the format that readFormat makes of its
+// "fmt " chunk, its samples and its loop.
+template <typename Format>
+struct wavChunks {
+  Format format;
+  common::ByteSpan samples;
+  std::optional<sampleLoop> loop;
+};
 
-common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples,
-                             const std::optional<sampleLoop>& loop) {
-  const std::size_t padding = samples.size() % 2;
-  const common::ByteVector trailing = loop ? encodeSampleChunk(info, *loop) : common::ByteVector();
-  common::ByteWriter out(kHeaderSize + samples.size() + padding + trailing.size());
-  writeHeader(out, info, samples.size(), trailing.size());
-  out.bytes(samples);
-  out.pad(padding);
-  out.bytes(trailing);
-  return out.take();
+template <typename Format, typename ReadFormat>
+common::Result<wavChunks<Format>> readChunks(common::ByteSpan data, ReadFormat readFormat) {
+  common::ByteReader reader(data);
+  const auto riff = reader.bytes(4);
+  const auto riffSize = reader.u32le();
+  const auto wave = reader.bytes(4);
+  if (!wave || common::asText(*riff) != "RIFF" || common::asText(*wave) != "WAVE") {
+    return common::fail("expected PCM RIFF/WAVE");
+  }
+  // Chunks lie within the RIFF size; bytes behind it are not part of the file.
+  if (*riffSize < 4 || data.size() < std::uint64_t{*riffSize} + 8) {
+    return common::fail("truncated RIFF/WAVE");
+  }
+  auto chunks = common::ByteReader(data).sub(0, std::size_t{*riffSize} + 8);
+  if (!chunks) return std::unexpected(chunks.error());
+
+  std::optional<Format> format;
+  std::optional<common::ByteSpan> samples;
+  std::optional<sampleLoop> loop;
+  // A chunk's 8-byte header fits before riffSize + 8 exactly when it starts at
+  // or before riffSize.
+  (void)chunks->seek(12);
+  while (chunks->position() <= *riffSize) {
+    const std::string_view id = common::asText(chunks->bytes(4).value_or(common::ByteSpan()));
+    const auto size = chunks->u32le();
+    const auto body = size ? chunks->bytes(*size) : common::fail("");
+    if (!body) return common::fail("truncated WAV chunk");
+    const common::ByteSpan chunk = *body;
+    if (id == "data") {
+      if (samples) return common::fail("multiple WAV data chunks are unsupported");
+      samples = chunk;
+    } else if (id == "fmt ") {
+      auto found = readFormat(chunk);
+      if (!found) return std::unexpected(found.error());
+      format = *found;
+    } else if (id == "smpl") {
+      auto found = readLoop(chunk);
+      if (!found) return std::unexpected(found.error());
+      loop = *found;
+    }
+    if (*size % 2 != 0 && !chunks->skip(1)) break;
+  }
+  if (!format || !samples || samples->size() % frameSize(*format) != 0) {
+    return common::fail("missing WAV format/data or incomplete PCM frame");
+  }
+  return wavChunks<Format>{.format = *format, .samples = *samples, .loop = loop};
 }
+
+// The format of a recording's "fmt " chunk: integer PCM or IEEE float, plain
+// or in the extensible form, whose sub-format names which.
+common::Result<wavFormat> readRecordingFormat(common::ByteSpan chunk) {
+  common::ByteReader reader(chunk);
+  const auto tag = reader.u16le();
+  const auto channels = reader.u16le();
+  const auto rate = reader.u32le();
+  const auto byteRate = reader.u32le();
+  const auto blockAlign = reader.u16le();
+  const auto bits = reader.u16le();
+  if (!bits) return common::fail("truncated WAV format chunk");
+  std::uint16_t kind = *tag;
+  if (kind == kExtensible) {
+    const auto subFormat = reader.from(kExtensibleSubFormat).u16le();
+    if (!subFormat) return common::fail("truncated WAV format chunk");
+    kind = *subFormat;
+  }
+  if (kind != kIntegerPCM && kind != kFloatPCM) {
+    return common::failf("WAV format 0x{:04x} is neither integer PCM nor float", kind);
+  }
+  const wavFormat format{
+      .Channels = *channels, .Bits = *bits, .Rate = *rate, .Float = kind == kFloatPCM};
+  const bool sizeKnown = format.Float ? *bits == 32 : (*bits == 8 || *bits == 16 || *bits == 24);
+  if (!sizeKnown || (*channels != 1 && *channels != 2) || *rate < kMinRecordingRate ||
+      *rate > kMaxRecordingRate) {
+    return common::failf(
+        "unsupported WAV recording: {}; 8, 16 or 24-bit PCM or 32-bit float, mono or stereo, {} "
+        "to {} Hz can be converted",
+        describeWAVFormat(format), kMinRecordingRate, kMaxRecordingRate);
+  }
+  if (*blockAlign != frameSize(format) || *byteRate != *rate * frameSize(format)) {
+    return common::fail("invalid PCM WAV byte rate/block alignment");
+  }
+  return format;
+}
+
+}  // namespace
 
 common::ByteVector encodeWAVHeader(const pcm& info, std::size_t sampleBytes,
                                    std::size_t trailingBytes) {
@@ -142,50 +234,32 @@ std::optional<sampleLoop> sampleChunkLoop(common::ByteSpan chunk) {
 }
 
 common::Result<decodedWAV> decodeWAV(common::ByteSpan data) {
-  common::ByteReader reader(data);
-  const auto riff = reader.bytes(4);
-  const auto riffSize = reader.u32le();
-  const auto wave = reader.bytes(4);
-  if (!wave || common::asText(*riff) != "RIFF" || common::asText(*wave) != "WAVE") {
-    return common::fail("expected PCM RIFF/WAVE");
-  }
-  // Chunks lie within the RIFF size; bytes behind it are not part of the file.
-  if (*riffSize < 4 || data.size() < std::uint64_t{*riffSize} + 8) {
-    return common::fail("truncated RIFF/WAVE");
-  }
-  auto chunks = common::ByteReader(data).sub(0, std::size_t{*riffSize} + 8);
-  if (!chunks) return std::unexpected(chunks.error());
+  auto read = readChunks<pcm>(data, readFormat);
+  if (!read) return std::unexpected(read.error());
+  return decodedWAV{.format = read->format, .samples = read->samples, .loop = read->loop};
+}
 
-  std::optional<pcm> format;
-  std::optional<common::ByteSpan> samples;
-  std::optional<sampleLoop> loop;
-  // A chunk's 8-byte header fits before riffSize + 8 exactly when it starts at
-  // or before riffSize.
-  (void)chunks->seek(12);
-  while (chunks->position() <= *riffSize) {
-    const std::string_view id = common::asText(chunks->bytes(4).value_or(common::ByteSpan()));
-    const auto size = chunks->u32le();
-    const auto body = size ? chunks->bytes(*size) : common::fail("");
-    if (!body) return common::fail("truncated WAV chunk");
-    const common::ByteSpan chunk = *body;
-    if (id == "data") {
-      if (samples) return common::fail("multiple WAV data chunks are unsupported");
-      samples = chunk;
-    } else if (id == "fmt ") {
-      auto found = readFormat(chunk);
-      if (!found) return std::unexpected(found.error());
-      format = *found;
-    } else if (id == "smpl") {
-      auto found = readLoop(chunk);
-      if (!found) return std::unexpected(found.error());
-      loop = *found;
-    }
-    if (*size % 2 != 0 && !chunks->skip(1)) break;
-  }
-  if (!format || !samples || samples->size() % frameSize(*format) != 0) {
-    return common::fail("missing WAV format/data or incomplete PCM frame");
-  }
-  return decodedWAV{.format = *format, .samples = *samples, .loop = loop};
+common::Result<recordedWAV> readRecordingWAV(common::ByteSpan data) {
+  auto read = readChunks<wavFormat>(data, readRecordingFormat);
+  if (!read) return std::unexpected(read.error());
+  return recordedWAV{.format = read->format, .samples = read->samples, .loop = read->loop};
+}
+
+std::string describeWAVFormat(const wavFormat& format) {
+  return fmt::format("{} Hz, {} channel(s), {}-bit {}", format.Rate, format.Channels, format.Bits,
+                     format.Float ? "float" : "PCM");
+}
+
+common::ByteVector encodeWAV(const pcm& info, common::ByteSpan samples,
+                             const std::optional<sampleLoop>& loop) {
+  const std::size_t padding = samples.size() % 2;
+  const common::ByteVector trailing = loop ? encodeSampleChunk(info, *loop) : common::ByteVector();
+  common::ByteWriter out(kHeaderSize + samples.size() + padding + trailing.size());
+  writeHeader(out, info, samples.size(), trailing.size());
+  out.bytes(samples);
+  out.pad(padding);
+  out.bytes(trailing);
+  return out.take();
 }
 
 }  // namespace resources

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -42,5 +43,29 @@ std::optional<sampleLoop> sampleChunkLoop(common::ByteSpan chunk);
 // The format and samples of an integer PCM file in 8 or 16 bits, mono or
 // stereo, and its loop; any other chunks before or after the data skipped.
 common::Result<decodedWAV> decodeWAV(common::ByteSpan data);
+
+// The form of a recording's samples: integer PCM of 8 bits (unsigned), 16 or
+// 24 bits (signed), or 32-bit IEEE float; interleaved, little-endian.
+struct wavFormat {
+  std::int64_t Channels = 0;
+  std::int64_t Bits = 0;
+  std::int64_t Rate = 0;
+  bool Float = false;
+  bool operator==(const wavFormat&) const = default;
+};
+
+struct recordedWAV {
+  wavFormat format;
+  // The bytes of the "data" chunk, borrowed from the file.
+  common::ByteSpan samples;
+  std::optional<sampleLoop> loop{};
+};
+
+// A recording as audio editors write it, to be converted into a bank's
+// format: 8, 16 or 24-bit PCM or 32-bit float, plain or WAVE_FORMAT_EXTENSIBLE,
+// mono or stereo, 11,025 to 96,000 Hz; any other form is refused naming it.
+common::Result<recordedWAV> readRecordingWAV(common::ByteSpan data);
+// "44100 Hz, 2 channel(s), 32-bit float", "22050 Hz, 1 channel(s), 16-bit PCM".
+std::string describeWAVFormat(const wavFormat& format);
 
 }  // namespace resources

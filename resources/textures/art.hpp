@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "resources/project/media.hpp"
 #include "resources/project/project.hpp"
 
 // The images of an ART texture as PNG files. A section of encoding "art-image"
@@ -28,5 +31,14 @@ common::Result<common::ByteVector> decodeARTImage(common::ByteSpan data, const s
 common::Result<common::ByteVector> exportARTImage(common::ByteSpan data, const section& s);
 // The image bytes, header and pixels, for a PNG file.
 common::Result<common::ByteVector> importARTImage(common::ByteSpan png);
+
+// The media face of an ART file: its images in file order, named after their
+// project files ("image_000"); a replaced image takes the new size, the images
+// behind it following it directly.
+common::Result<std::vector<imageListing>> listARTImages(std::string_view entryName,
+                                                        common::ByteSpan data);
+common::Result<rgbaImage> artImageRGBA(common::ByteSpan data, std::size_t index);
+common::Result<common::ByteVector> replaceARTImage(common::ByteSpan data, std::size_t index,
+                                                   const rgbaImage& image);
 
 }  // namespace resources

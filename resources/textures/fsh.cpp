@@ -37,13 +37,6 @@ struct directoryEntry {
   std::uint32_t offset = 0;
 };
 
-struct blockHeader {
-  std::uint8_t code = 0;
-  std::uint32_t footerOffset = 0;
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-};
-
 // "%03d_%s.tga": the directory index and the image's name, in which every
 // character other than an ASCII letter, digit, "-" or "_" becomes one "_" (a
 // byte that is not valid UTF-8 counts as one character).
@@ -95,14 +88,6 @@ std::size_t blockEnd(const std::vector<std::size_t>& ends, std::uint32_t offset)
   return *std::ranges::upper_bound(ends, std::size_t{offset});
 }
 
-blockHeader readBlockHeader(common::ByteSpan block) {
-  common::ByteReader reader(block);
-  return {.code = *reader.u8(),
-          .footerOffset = *reader.u24le(),
-          .width = *reader.u16le(),
-          .height = *reader.u16le()};
-}
-
 // Whether a footer at footerOffset lies behind the pixels and inside the block,
 // with room for its header.
 bool footerFits(common::ByteSpan block, std::uint32_t footerOffset, std::size_t pixelsEnd) {
@@ -119,7 +104,7 @@ common::Result<section> imageSection(common::ByteSpan data, std::size_t index,
   if (block.size() < kBlockHeaderSize) {
     return common::failf("SHPI image {} overlaps the next image header", index);
   }
-  const blockHeader header = readBlockHeader(block);
+  const fshBlockHeader header = *readFSHBlockHeader(block);
   const std::uint64_t pixelBytes =
       std::uint64_t{header.width} * header.height * fshStride(header.code);
   if (pixelBytes == 0 || pixelBytes > block.size() - kBlockHeaderSize) {
@@ -212,7 +197,7 @@ common::Result<const section*> sharedPalette(const std::vector<standAlonePalette
 // An 8-bit image without a palette block at its footer offset (none, or an
 // attachment there) takes the container's shared palette.
 bool wantsSharedPalette(const section& s) {
-  const blockHeader header = readBlockHeader(s.Header);
+  const fshBlockHeader header = *readFSHBlockHeader(s.Header);
   if (header.code != kFSHIndexed) return false;
   if (header.footerOffset == 0) return true;
   // The footer begins right behind the pixels.
@@ -238,6 +223,15 @@ common::Status checkIndices(common::ByteSpan data, const section& s, std::size_t
 }
 
 }  // namespace
+
+std::optional<fshBlockHeader> readFSHBlockHeader(common::ByteSpan header) {
+  if (header.size() < kBlockHeaderSize) return std::nullopt;
+  common::ByteReader reader(header);
+  return fshBlockHeader{.code = *reader.u8(),
+                        .footerOffset = *reader.u24le(),
+                        .width = *reader.u16le(),
+                        .height = *reader.u16le()};
+}
 
 common::Status project::parseFSH(common::ByteSpan data) {
   const auto directory = readDirectory(data);

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "resources/project/media.hpp"
 #include "resources/project/project.hpp"
 
 // The images of an "SHPI" texture container as TGA files. A section of
@@ -16,6 +19,18 @@ namespace resources {
 
 // The header of every image block: format code, footer offset, width, height.
 inline constexpr std::size_t kBlockHeaderSize = 16;
+
+// What the 16-byte header of an image block states.
+struct fshBlockHeader {
+  std::uint8_t code = 0;
+  // From the start of the block; 0 for none.
+  std::uint32_t footerOffset = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+};
+// The header at the start of header, which must hold kBlockHeaderSize bytes;
+// none when it is shorter.
+std::optional<fshBlockHeader> readFSHBlockHeader(common::ByteSpan header);
 
 // The palette of an 8-bit image: a local one in its section's Footer, or the
 // container's shared palette, whose block the section's Header carries behind
@@ -70,5 +85,16 @@ common::Result<filePieces> exportFSHImagePieces(const common::SharedBytes& data,
 common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const section& s);
 // The same appended to out; on failure out may hold part of the block.
 common::Status appendFSHImage(common::ByteVector& out, common::ByteSpan data, const section& s);
+
+// The media face of a container, stored plain or RefPack-compressed: its
+// images in directory order, each block once however many entries name it,
+// its stand-alone palettes left out, each listed under its directory name.
+common::Result<std::vector<imageListing>> listFSHImages(std::string_view entryName,
+                                                        common::ByteSpan data);
+common::Result<rgbaImage> fshImageRGBA(common::ByteSpan data, std::size_t index);
+// An 8-bit image keeps its palette: each pixel takes the palette's nearest
+// colour.
+common::Result<common::ByteVector> replaceFSHImage(common::ByteSpan data, std::size_t index,
+                                                   const rgbaImage& image);
 
 }  // namespace resources

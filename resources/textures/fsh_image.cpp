@@ -33,15 +33,14 @@ struct imageHeader {
   std::uint64_t pixelBytes() const { return pixelCount() * stride; }
 };
 
+// header holds at least kBlockHeaderSize bytes.
 imageHeader readHeader(common::ByteSpan header) {
-  common::ByteReader reader(header);
-  imageHeader h;
-  h.code = *reader.u8();
-  h.footerOffset = *reader.u24le();
-  h.width = *reader.u16le();
-  h.height = *reader.u16le();
-  h.stride = fshStride(h.code);
-  return h;
+  const fshBlockHeader block = *readFSHBlockHeader(header);
+  return {.code = block.code,
+          .footerOffset = block.footerOffset,
+          .width = block.width,
+          .height = block.height,
+          .stride = fshStride(block.code)};
 }
 
 // The header of a section that parseFSH could have made: 16 bytes (an 8-bit

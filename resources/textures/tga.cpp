@@ -425,4 +425,13 @@ common::Status validateCarTGA(ByteSpan data, int limit) {
   return {};
 }
 
+common::Result<tgaHeaderFacts> readTGAHeader(ByteSpan data) {
+  const auto header = readHeader(data);
+  if (!header) return std::unexpected(header.error());
+  return tgaHeaderFacts{.Width = header->width,
+                        .Height = header->height,
+                        .ImageType = header->imageType,
+                        .PixelBits = header->pixelBits};
+}
+
 }  // namespace resources

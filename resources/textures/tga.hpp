@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "resources/project/media.hpp"
 
 namespace resources {
 
@@ -60,5 +64,32 @@ common::Result<tgaView> viewTGA(common::ByteSpan data, common::ByteVector& decod
 // every pixel present, no interleave, 0 or 8 alpha bits, and, when limit is
 // above 0, width and height at most limit. The pixel values are not read.
 common::Status validateCarTGA(common::ByteSpan data, int limit);
+
+// What the 18-byte header of a TGA file states of its image.
+struct tgaHeaderFacts {
+  int Width = 0;
+  int Height = 0;
+  // 1 colour-mapped, 2 true colour, 9 and 10 the same run-length encoded.
+  int ImageType = 0;
+  int PixelBits = 0;
+  bool colourMapped() const { return ImageType == 1 || ImageType == 9; }
+  bool runLength() const { return ImageType == 9 || ImageType == 10; }
+};
+// The header alone, its fields not checked: "truncated TGA header" when the
+// file is shorter.
+common::Result<tgaHeaderFacts> readTGAHeader(common::ByteSpan data);
+
+// A decoded image as R, G, B, A (a colour-mapped one through its palette),
+// and R, G, B, A pixels as the B, G, R, A that a true-colour TGA holds.
+rgbaImage tgaRGBA(const tgaImage& image);
+common::ByteVector bgraOf(const rgbaImage& image);
+
+// The media face of a TGA file: its one image, named entryName; replaced as
+// an uncompressed 32-bit true-colour TGA, the form a car's textures take.
+common::Result<std::vector<imageListing>> listTGAImages(std::string_view entryName,
+                                                        common::ByteSpan data);
+common::Result<rgbaImage> tgaImageRGBA(common::ByteSpan data, std::size_t index);
+common::Result<common::ByteVector> replaceTGAImage(common::ByteSpan data, std::size_t index,
+                                                   const rgbaImage& image);
 
 }  // namespace resources

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/json_writer.hpp"
+#include "resources/project/media.hpp"
 #include "viv/viv.hpp"
 
 // What the studio shows of one car archive beside its record: its images,
@@ -20,7 +22,7 @@ struct MediaFile {
 // within the entry ("3-0"). An id that names nothing of the kind fails with
 // '<kind> "ID" not found'; an entry that does not read fails with its name
 // and the reader's error. Entries are chosen by their extension (".fsh",
-// ".tga", ".art", ".fce", ".bnk", any letter case).
+// ".tga", ".art", ".fce", ".bnk", any letter case), as the format table knows them.
 
 // {"textures":[{"id","entry","name","width","height","format"}]}: every image of
 // the archive's FSH containers (RefPack-compressed ones too; "name" is the
@@ -32,6 +34,10 @@ common::Result<std::string> textureListJSON(const viv::File& archive);
 // The image of that id as an RGBA PNG, alpha kept; images above 4096 × 4096
 // pixels are refused.
 common::Result<MediaFile> texturePNG(const viv::File& archive, std::string_view id);
+// The same image as pixels.
+common::Result<resources::rgbaImage> textureRGBA(const viv::File& archive, std::string_view id);
+// An RGBA PNG of an image, quickly compressed.
+common::Result<MediaFile> pngFile(const resources::rgbaImage& image);
 
 // {"models":[{"id","entry","parts":[names],"vertices","triangles"}]}: the FCE
 // models; one that does not read as {"entry","error"}.
@@ -51,5 +57,18 @@ common::Result<MediaFile> modelMeshJSON(const viv::File& archive, std::string_vi
 common::Result<std::string> soundListJSON(const viv::File& archive);
 // The PCM sample of that id as WAV, its bytes unchanged.
 common::Result<MediaFile> soundWAV(const viv::File& archive, std::string_view id);
+
+// The sample stream an id names: its entry, that entry's face and the listing.
+struct SoundOf {
+  const viv::Entry* entry = nullptr;
+  std::size_t entryIndex = 0;
+  const resources::soundFace* face = nullptr;
+  resources::sampleListing listing;
+};
+common::Result<SoundOf> findSound(const viv::File& archive, std::string_view id);
+// One listing row of the sound list.
+void writeSample(common::JsonWriter& json, const std::string& entry, std::size_t entryIndex,
+                 const resources::sampleListing& s);
+MediaFile wavFile(const resources::pcmSample& sample);
 
 }  // namespace studio

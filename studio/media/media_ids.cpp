@@ -38,15 +38,18 @@ std::optional<mediaId> parseMediaId(std::string_view id) {
 
 common::Result<mediaEntry> findMediaEntry(const viv::File& archive, std::string_view id,
                                           std::string_view kind,
-                                          std::initializer_list<std::string_view> extensions) {
+                                          bool (*holds)(const resources::Format& format)) {
   const auto parsed = parseMediaId(id);
   if (!parsed || parsed->entry >= archive.Entries.size())
     return std::unexpected(notFound(kind, id));
   const viv::Entry& entry = archive.Entries[parsed->entry];
-  if (std::ranges::find(extensions, resources::formatOfFile(entry.Name)) == extensions.end()) {
-    return std::unexpected(notFound(kind, id));
-  }
+  const resources::Format* format = formatOfEntry(entry);
+  if (format == nullptr || !holds(*format)) return std::unexpected(notFound(kind, id));
   return mediaEntry{.entry = &entry, .index = parsed->entry, .item = parsed->item};
+}
+
+const resources::Format* formatOfEntry(const viv::Entry& entry) {
+  return resources::findFormat(resources::formatOfFile(entry.Name));
 }
 
 common::Error notFound(std::string_view kind, std::string_view id) {

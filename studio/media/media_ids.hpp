@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/error.hpp"
+#include "resources/project/formats.hpp"
 #include "viv/viv.hpp"
 
 // The ids that name one image, model or sound of an archive in the studio's
@@ -26,8 +26,8 @@ std::string formatMediaId(std::size_t entry, std::size_t item);
 std::optional<mediaId> parseMediaId(std::string_view id);
 
 // The entry an id names, when the archive has it and its file format by the
-// format table is one of extensions ("fsh" for ".qfs" too), and the id's item
-// index.
+// format table (found from its extension, ".qfs" an FSH container too) is one
+// that holds accepts, and the id's item index.
 struct mediaEntry {
   const viv::Entry* entry = nullptr;
   std::size_t index = 0;
@@ -35,7 +35,9 @@ struct mediaEntry {
 };
 common::Result<mediaEntry> findMediaEntry(const viv::File& archive, std::string_view id,
                                           std::string_view kind,
-                                          std::initializer_list<std::string_view> extensions);
+                                          bool (*holds)(const resources::Format& format));
+// The format of an entry by its extension; none for a name of no format.
+const resources::Format* formatOfEntry(const viv::Entry& entry);
 
 // The error of an id that names nothing of that kind: '<kind> "ID" not found'.
 common::Error notFound(std::string_view kind, std::string_view id);

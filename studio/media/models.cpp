@@ -191,7 +191,8 @@ common::Result<std::string> modelListJSON(const viv::File& archive) {
 }
 
 common::Result<MediaFile> modelMeshJSON(const viv::File& archive, std::string_view id) {
-  const auto found = findMediaEntry(archive, id, kKind, {"fce"});
+  const auto found = findMediaEntry(
+      archive, id, kKind, [](const resources::Format& format) { return format.Name == "fce"; });
   if (!found || found->item != 0) return std::unexpected(notFound(kKind, id));
   const viv::Entry& entry = *found->entry;
   if (auto checked = checkModel(entry.Data.span()); !checked) {

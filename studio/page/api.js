@@ -35,6 +35,18 @@ export async function postJSON(path, data) {
   }));
 }
 
+// A file's bytes as they are, to the routes that take uploads; the answer
+// as a Response, or the server's refusal thrown.
+export async function postFile(path, file) {
+  const response = await fetch(path, {
+    method: 'POST',
+    headers: {'Content-Type': 'application/octet-stream', 'X-Trakker-Token': token},
+    body: file,
+  });
+  if (!response.ok) await answer(response);
+  return response;
+}
+
 // The URL of a car's resource: /api/car/KEY/WHAT.
 export function carURL(key, ...parts) {
   return ['/api/car', key, ...parts].map((p, i) => (i ? encodeURIComponent(p) : p)).join('/');
