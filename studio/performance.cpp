@@ -65,10 +65,14 @@ Reply<std::string> savePerformance(Car& car, const PerformanceChange& change) {
     archive.Set(kEntryName, common::SharedBytes::own(common::ByteVector(text.begin(), text.end())));
     shown = file->Get(change.field).value_or("");
     return {};
-  });
+  }, "performance " + change.field);
   if (!changed) return std::unexpected(changed.error());
-  nlohmann::ordered_json reply = {{"field", change.field}, {"value", shown}};
-  return reply.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  common::JsonWriter writer;
+  writer.beginObject();
+  writer.member("field", change.field);
+  writer.member("value", shown);
+  writer.endObject();
+  return writer.finish();
 }
 
 }  // namespace studio

@@ -135,15 +135,7 @@ function fieldRow(key, field, redraw) {
   return form;
 }
 
-export async function showPerformance(body, key) {
-  clear(body, el('p', {}, 'Loading performance data…'));
-  let data;
-  try {
-    data = await getJSON(carURL(key, 'performance'));
-  } catch (error) {
-    clear(body, el('div', {id: 'performance-error'}, errorBox(error.message)));
-    return;
-  }
+export function showPerformance(body, key, data) {
   const plots = el('section', {id: 'performance-plots', 'aria-label': 'Curves'});
   const redraw = () => clear(plots, curves(data));
   redraw();
