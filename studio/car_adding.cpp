@@ -13,6 +13,7 @@
 #include "common/path_text.hpp"
 #include "common/strings.hpp"
 #include "common/utf8.hpp"
+#include "resources/performance/carp.hpp"
 #include "studio/fedata_view.hpp"
 
 namespace studio {
@@ -152,14 +153,23 @@ Reply<std::string> addCar(Installation& installation, common::ByteSpan bytes,
       return httpError(500, stored.error().message);
     }
   }
+  // Its performance data repeats the serial, which the car profile compares.
+  if (const auto index = archive->Find("carp.txt")) {
+    auto carp = resources::carp::Parse(archive->Entries[*index].Data.span());
+    if (carp && carp->Get("serial_number") &&
+        carp->Set("serial_number", std::to_string(chosen.Serial()))) {
+      const std::string text = carp->Bytes();
+      archive->Entries[*index].Data =
+          common::SharedBytes::own(common::ByteVector(text.begin(), text.end()));
+    }
+  }
   const auto layout = archive->Canonical();
   if (!layout) return httpError(500, layout.error().message);
 
   const std::string_view list = carviv::InstallationCarFolders.front();
   const std::string folder = freeFolder(common::joinPath(installation.root(), list));
-  const std::string target =
-      common::joinPath(common::joinPath(common::joinPath(installation.root(), list), folder),
-                       "car.viv");
+  const std::string target = common::joinPath(
+      common::joinPath(common::joinPath(installation.root(), list), folder), "car.viv");
   // Below the root, so that the folders on the way are made and nothing is
   // written outside the installation.
   common::WriteBatch batch(installation.root());

@@ -21,9 +21,8 @@ namespace {
 constexpr std::size_t kIdDigits = 6;
 
 bool isId(std::string_view text) {
-  return text.size() == kIdDigits && std::ranges::all_of(text, [](char c) {
-           return c >= '0' && c <= '9';
-         });
+  return text.size() == kIdDigits &&
+         std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The ids of the folder's files by extension: ".viv" for versions, ".json"
@@ -49,11 +48,12 @@ std::int64_t now() {
 
 }  // namespace
 
-History::History(std::string root, std::string folder)
-    : root_(std::move(root)), folder_(std::move(folder)) {}
+History::History(std::string root, std::string folder, HistoryBounds bounds)
+    : root_(std::move(root)), folder_(std::move(folder)), bounds_(bounds) {}
 
 std::string History::path(std::string_view id, std::string_view extension) const {
-  return common::joinPath(common::joinPath(root_, folder_), std::string(id) + std::string(extension));
+  return common::joinPath(common::joinPath(root_, folder_),
+                          std::string(id) + std::string(extension));
 }
 
 common::Status History::keep(common::ByteSpan bytes, std::string_view change) const {
@@ -89,7 +89,7 @@ void History::trim() const {
   std::uint64_t bytes = 0;
   std::string oldestKept;
   for (auto version = kept.rbegin(); version != kept.rend(); ++version) {
-    const bool within = count < kHistoryVersions && bytes + version->second <= kHistoryBytes;
+    const bool within = count < bounds_.versions && bytes + version->second <= bounds_.bytes;
     if (count > 0 && !within) break;
     ++count;
     bytes += version->second;

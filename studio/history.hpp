@@ -12,8 +12,10 @@ namespace studio {
 
 // How much of a car's past the history keeps: the newest versions up to this
 // many and this many bytes together, and always the newest one.
-inline constexpr std::size_t kHistoryVersions = 20;
-inline constexpr std::uint64_t kHistoryBytes = 256ull << 20;
+struct HistoryBounds {
+  std::size_t versions = 20;
+  std::uint64_t bytes = 256ull << 20;
+};
 
 // The folder of the installation, below its root, that holds the history; the
 // game reads nothing there.
@@ -36,7 +38,7 @@ struct HistoryVersion {
 // version whole.
 class History {
  public:
-  History(std::string root, std::string folder);
+  History(std::string root, std::string folder, HistoryBounds bounds = {});
 
   // Keeps bytes as the newest version, then drops the oldest past the bounds.
   common::Status keep(common::ByteSpan bytes, std::string_view change) const;
@@ -50,6 +52,7 @@ class History {
 
   std::string root_;
   std::string folder_;
+  HistoryBounds bounds_;
 };
 
 }  // namespace studio
