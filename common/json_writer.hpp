@@ -40,8 +40,7 @@ class JsonWriter {
   void value(const std::string& text) { string(text); }
   void value(bool flag) { boolean(flag); }
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  void value(T integer) {
+  requires(!std::same_as<T, bool>) void value(T integer) {
     if constexpr (std::signed_integral<T>) {
       number(integer);
     } else {

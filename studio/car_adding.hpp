@@ -10,7 +10,6 @@
 
 namespace studio {
 
-
 // What the page chose for a car whose serial or car ID another car has.
 struct CarIdentity {
   std::optional<std::string> serial;

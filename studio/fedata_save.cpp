@@ -97,8 +97,9 @@ Reply<std::string> saveFedata(Car& car, const FedataSave& save, std::string* ref
           }
           if (const auto lost = fedata::unstorableCharacters(change.value); !lost.empty()) {
             *refusedField = change.field;
-            return httpError(400, fmt::format("{}: {} cannot be stored in the record's Latin-1 text",
-                                              change.field, common::join(lost, ", ")));
+            return httpError(400,
+                             fmt::format("{}: {} cannot be stored in the record's Latin-1 text",
+                                         change.field, common::join(lost, ", ")));
           }
         }
         for (const carviv::FedataRecord& record : records) {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "common/json_writer.hpp"
 #include "common/file_system.hpp"
+#include "common/json_writer.hpp"
 #include "common/path_text.hpp"
 #include "common/strings.hpp"
 #include "studio/history.hpp"

@@ -55,17 +55,21 @@ Reply<PerformanceChange> performanceChangeOf(const std::string& body) {
 
 Reply<std::string> savePerformance(Car& car, const PerformanceChange& change) {
   std::string shown;
-  const auto changed = changeArchive(car, [&](viv::File& archive) -> Reply<void> {
-    auto file = readCarp(archive);
-    if (!file) return httpError(422, file.error().message);
-    if (auto set = file->Set(change.field, change.value); !set) {
-      return httpError(400, set.error().message);
-    }
-    const std::string text = file->Bytes();
-    archive.Set(kEntryName, common::SharedBytes::own(common::ByteVector(text.begin(), text.end())));
-    shown = file->Get(change.field).value_or("");
-    return {};
-  }, "performance " + change.field);
+  const auto changed = changeArchive(
+      car,
+      [&](viv::File& archive) -> Reply<void> {
+        auto file = readCarp(archive);
+        if (!file) return httpError(422, file.error().message);
+        if (auto set = file->Set(change.field, change.value); !set) {
+          return httpError(400, set.error().message);
+        }
+        const std::string text = file->Bytes();
+        archive.Set(kEntryName,
+                    common::SharedBytes::own(common::ByteVector(text.begin(), text.end())));
+        shown = file->Get(change.field).value_or("");
+        return {};
+      },
+      "performance " + change.field);
   if (!changed) return std::unexpected(changed.error());
   common::JsonWriter writer;
   writer.beginObject();

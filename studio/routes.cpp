@@ -116,24 +116,24 @@ std::optional<std::string> paramOf(const Request& request, std::string_view name
 
 // The saves of the car page's form, its history and the car added to the installation.
 void addWorkshopRoutes(Router& router, Installation& installation) {
-  router.post("/api/car/{name}/fedata", [&installation](const Request& request,
-                                                        Response& response) {
-    const auto car = carOf(installation, request, response);
-    if (!car) return;
-    const auto save = fedataSaveOf(request.body);
-    if (!save) return sendError(response, save.error());
-    std::string refused;
-    const auto saved = saveFedata(*car, *save, &refused);
-    installation.forget(*car);
-    if (!saved) return sendError(response, saved.error(), refused);
-    send(response, saved);
-  });
-  router.get("/api/car/{name}/history", [&installation](const Request& request,
-                                                        Response& response) {
-    const auto car = carOf(installation, request, response);
-    if (!car) return;
-    send(response, historyJSON(*car));
-  });
+  router.post("/api/car/{name}/fedata",
+              [&installation](const Request& request, Response& response) {
+                const auto car = carOf(installation, request, response);
+                if (!car) return;
+                const auto save = fedataSaveOf(request.body);
+                if (!save) return sendError(response, save.error());
+                std::string refused;
+                const auto saved = saveFedata(*car, *save, &refused);
+                installation.forget(*car);
+                if (!saved) return sendError(response, saved.error(), refused);
+                send(response, saved);
+              });
+  router.get("/api/car/{name}/history",
+             [&installation](const Request& request, Response& response) {
+               const auto car = carOf(installation, request, response);
+               if (!car) return;
+               send(response, historyJSON(*car));
+             });
   router.post("/api/car/{name}/history/{name}/restore",
               [&installation](const Request& request, Response& response) {
                 const auto car = carOf(installation, request, response);
