@@ -291,4 +291,22 @@ TEST_F(Workshop, ARefusedArchiveIsNotCopied) {
   EXPECT_EQ(get("/api/cars").first, 200);
 }
 
+TEST_F(Workshop, ACarWhoseRecordFailsShowsAllElseWithTheErrorWhereTheRecordWouldBe) {
+  Entries entries = carEntries(viper());
+  for (auto& [name, data] : entries) {
+    if (name.starts_with("fedata.")) data[0] = '\x05';
+  }
+  writeCar("car02", entries);
+  const std::string key = keyOf("car02");
+  const auto [status, page] = get("/api/car/" + key);
+  ASSERT_EQ(status, 200) << page.dump();
+  EXPECT_THAT(page.at("fedata").at("error").get<std::string>(),
+              testing::HasSubstr("fedata: bad magic 0x05, expected 0x04 (ZELK)"));
+  EXPECT_EQ(page.at("entries").size(), entries.size());
+  EXPECT_TRUE(page.at("validation").at("issues").is_array());
+  for (const std::string what : {"textures", "models", "sounds"}) {
+    EXPECT_EQ(get("/api/car/" + key + "/" + what).first, 200) << what;
+  }
+}
+
 }  // namespace

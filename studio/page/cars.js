@@ -76,6 +76,8 @@ function carRow(car) {
         content = el('a', {href: `#/car/${car.key}`}, content);
         // A car of the previous game is listed as such, as serials marks it.
         if (car.previous_game) content = [content, el('span', {className: 'kind'}, 'previous game')];
+        // A car whose record cannot be read is listed with why; its page shows the rest.
+        if (car.error) content = [content, el('span', {className: 'kind car-error'}, car.error)];
       }
       if (column.key === 'validation') {
         content = badge(car.validation?.status ?? 'unknown', car.validation?.issues);
