@@ -52,11 +52,14 @@ Reply<void> rewriteArchive(Car& car, const ArchiveRewrite& rewrite) {
   if (!replacement) return std::unexpected(replacement.error());
   // The state before is on the disk before the archive is replaced.
   const History history(car.root, car.historyFolder);
-  if (auto kept = history.keep(current.span(), replacement->change); !kept) {
+  const auto kept = history.keep(current.span(), replacement->change);
+  if (!kept) {
     return httpError(500, common::wrap("keeping the archive in the history", kept.error()).message);
   }
   if (auto written = common::replaceLockedFile(*lock, car.path, replacement->layout.spans());
       !written) {
+    // The archive is as it was, so the version is no earlier state.
+    history.drop(*kept);
     return httpError(500, written.error().message);
   }
   return {};

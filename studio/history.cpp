@@ -56,7 +56,7 @@ std::string History::path(std::string_view id, std::string_view extension) const
                           std::string(id) + std::string(extension));
 }
 
-common::Status History::keep(common::ByteSpan bytes, std::string_view change) const {
+common::Result<std::string> History::keep(common::ByteSpan bytes, std::string_view change) const {
   const auto files = filesOf(common::joinPath(root_, folder_));
   unsigned long last = 0;
   for (const auto& [extension, ids] : files) {
@@ -73,11 +73,22 @@ common::Status History::keep(common::ByteSpan bytes, std::string_view change) co
   // puts its files in place in the order they were added.
   common::WriteBatch batch(root_);
   const std::string text = description.finish();
-  if (auto added = batch.add(path(id, ".json"), common::asBytes(text)); !added) return added;
-  if (auto added = batch.add(path(id, ".viv"), bytes); !added) return added;
-  if (auto committed = batch.commit(); !committed) return committed;
+  if (auto added = batch.add(path(id, ".json"), common::asBytes(text)); !added) {
+    return std::unexpected(added.error());
+  }
+  if (auto added = batch.add(path(id, ".viv"), bytes); !added) {
+    return std::unexpected(added.error());
+  }
+  if (auto committed = batch.commit(); !committed) return std::unexpected(committed.error());
   trim();
-  return {};
+  return id;
+}
+
+void History::drop(std::string_view id) const {
+  if (!isId(id)) return;
+  // The bytes first, so that what is left is at most a description, never listed.
+  common::filesystem::removeFile(path(id, ".viv"));
+  common::filesystem::removeFile(path(id, ".json"));
 }
 
 void History::trim() const {

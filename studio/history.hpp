@@ -40,8 +40,11 @@ class History {
  public:
   History(std::string root, std::string folder, HistoryBounds bounds = {});
 
-  // Keeps bytes as the newest version, then drops the oldest past the bounds.
-  common::Status keep(common::ByteSpan bytes, std::string_view change) const;
+  // Keeps bytes as the newest version, then drops the oldest past the bounds;
+  // gives the new version's id.
+  common::Result<std::string> keep(common::ByteSpan bytes, std::string_view change) const;
+  // Removes the version again, for a save that then failed.
+  void drop(std::string_view id) const;
   // Newest first.
   std::vector<HistoryVersion> versions() const;
   common::Result<common::ByteVector> read(std::string_view id) const;
