@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -287,6 +288,15 @@ TEST_F(Workshop, ARefusedArchiveIsNotCopied) {
               testing::HasSubstr("car.fce"));
   EXPECT_EQ(filesIn(dir.path() / "DATA" / "CARS"), (std::vector<std::string>{"car00", "car01"}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / ".trakker-history"));
+  // An upload past 64 MiB is refused before it is read; the server closes the
+  // connection while the client still sends, which must not end the test.
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const auto large = client().Post("/api/cars/add", headers(), std::string((64u << 20) + 1, 'B'),
+                                   "application/octet-stream");
+  EXPECT_TRUE(!large || large->status == 413);
+  EXPECT_EQ(filesIn(dir.path() / "DATA" / "CARS"), (std::vector<std::string>{"car00", "car01"}));
   // And the server keeps serving.
   EXPECT_EQ(get("/api/cars").first, 200);
 }
