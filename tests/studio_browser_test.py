@@ -187,14 +187,18 @@ def fedata_status(driver):
     return driver.find_element(By.ID, "fedata-status")
 
 
+def status_text(driver):
+    """The form's status as the page holds it now; a save draws the form anew."""
+    return driver.execute_script(
+        "const s = document.getElementById('fedata-status'); return s ? [s.className, s.textContent] : ['', '']")
+
+
 def save_form(driver, outcome):
     """Saves the staged edits and waits for the answer: "saved" or "failed"."""
     driver.find_element(By.ID, "fedata-save").click()
     if outcome == "saved":
-        return wait(driver, lambda d: d.find_elements(By.ID, "fedata-status") and
-                    fedata_status(d).text.startswith("Saved") and fedata_status(d).text, "the save")
-    return wait(driver, lambda d: "failed" in fedata_status(d).get_attribute("class").split() and
-                fedata_status(d).text, "the refusal")
+        return wait(driver, lambda d: status_text(d)[1].startswith("Saved") and status_text(d)[1], "the save")
+    return wait(driver, lambda d: "failed" in status_text(d)[0].split() and status_text(d)[1], "the refusal")
 
 
 def type_into(driver, element_id, value):
@@ -253,7 +257,9 @@ def check_history(driver, original_mass):
     shoot(driver, "history")
     count = len(rows)
     newest.find_element(By.CSS_SELECTOR, "button.restore").click()
-    wait(driver, lambda d: d.find_element(By.ID, "history-status").text.startswith("Restored"), "the restore")
+    # Read in the page, since the restore draws the list anew.
+    wait(driver, lambda d: d.execute_script(
+        "return document.getElementById('history-status')?.textContent.startsWith('Restored')"), "the restore")
     # The restore is itself kept, so it can be undone too.
     assert len(driver.find_elements(By.CSS_SELECTOR, "#history tbody tr")) == count + 1
     return original_mass
