@@ -1,7 +1,7 @@
 // One car: a header with its tabs, and the tab's view. The tabs are one
 // table; each view is shown through the same loading and error helper.
 import {getJSON, carURL} from './api.js';
-import {el, clear, badge, errorBox, formatBytes, loadInto} from './dom.js';
+import {el, clear, badge, formatBytes, loadInto} from './dom.js';
 import {fedataForm} from './fedata.js';
 import {showTextures} from './textures.js';
 import {showModels} from './models.js';

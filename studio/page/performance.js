@@ -3,8 +3,8 @@
 // answers with the value as stored or with the error, shown beside the field;
 // and the curves drawn in SVG: torque and the power derived from it against
 // rpm with the redline marked, and the speed in each gear against rpm.
-import {getJSON, postJSON, carURL} from './api.js';
-import {el, clear, errorBox} from './dom.js';
+import {postJSON, carURL} from './api.js';
+import {el, clear} from './dom.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
