@@ -49,6 +49,8 @@ struct Info {
 // The car's JSON object; "duplicates" only when there are any, "previous_game"
 // only for a car of the previous game.
 void WriteJSON(common::JsonWriter& writer, const Info& info);
+// Its members alone, for an object that holds more.
+void WriteJSONMembers(common::JsonWriter& writer, const Info& info);
 // An array of car objects.
 void WriteJSON(common::JsonWriter& writer, const std::vector<Info>& cars);
 

@@ -4,6 +4,11 @@ namespace carviv {
 
 void WriteJSON(common::JsonWriter& writer, const Info& info) {
   writer.beginObject();
+  WriteJSONMembers(writer, info);
+  writer.endObject();
+}
+
+void WriteJSONMembers(common::JsonWriter& writer, const Info& info) {
   writer.key("folder");
   writer.string(info.Folder);
   writer.key("viv");
@@ -48,7 +53,6 @@ void WriteJSON(common::JsonWriter& writer, const Info& info) {
     for (const std::string& kind : info.Duplicates) writer.string(kind);
     writer.endArray();
   }
-  writer.endObject();
 }
 
 void WriteJSON(common::JsonWriter& writer, const std::vector<Info>& cars) {

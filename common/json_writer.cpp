@@ -93,6 +93,17 @@ void JsonWriter::bytes(ByteSpan value) {
   out_.push_back('"');
 }
 
+void JsonWriter::document(std::string_view finished) {
+  beforeValue();
+  if (finished.ends_with('\n')) finished.remove_suffix(1);
+  // Strings hold their line feeds escaped, so each one here is between values.
+  const std::string indent(2 * levels_.size(), ' ');
+  for (const char c : finished) {
+    out_.push_back(c);
+    if (c == '\n') out_ += indent;
+  }
+}
+
 std::string JsonWriter::finish() {
   std::string document = std::move(out_);
   document.push_back('\n');

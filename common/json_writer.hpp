@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,29 @@ class JsonWriter {
   void null();
   // Standard Base64 with "=" fill.
   void bytes(ByteSpan value);
+
+  // A value by its type: texts as strings, bool as a boolean, integers as numbers.
+  void value(std::string_view text) { string(text); }
+  void value(const char* text) { string(text); }
+  void value(const std::string& text) { string(text); }
+  void value(bool flag) { boolean(flag); }
+  template <std::integral T>
+  requires(!std::same_as<T, bool>) void value(T integer) {
+    if constexpr (std::signed_integral<T>) {
+      number(integer);
+    } else {
+      unsignedNumber(integer);
+    }
+  }
+  // A whole document that another writer finished, as the next value, indented
+  // to its place.
+  void document(std::string_view finished);
+  // A member of the object being written: its name, then its value.
+  template <typename T>
+  void member(std::string_view name, const T& memberValue) {
+    key(name);
+    value(memberValue);
+  }
 
   // The document with its final line feed.
   std::string finish();

@@ -92,6 +92,10 @@ std::vector<TextField> TextFields();
 
 std::string decodeLatin1(common::ByteSpan bytes);
 common::ByteVector encodeLatin1(std::string_view text);
+// The characters of text that encodeLatin1 writes as "?", each named once in
+// the order they first appear: "€ (U+20AC)", or "byte 0xFF" for a byte that is
+// not UTF-8.
+std::vector<std::string> unstorableCharacters(std::string_view text);
 // encodeLatin1, appended to out.
 void appendLatin1(common::ByteWriter& out, std::string_view text);
 

@@ -1,3 +1,7 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
 #include "common/utf8.hpp"
 #include "fedata/fedata.hpp"
 
@@ -25,6 +29,23 @@ common::ByteVector encodeLatin1(std::string_view text) {
   common::ByteWriter bytes(text.size());
   appendLatin1(bytes, text);
   return bytes.take();
+}
+
+std::vector<std::string> unstorableCharacters(std::string_view text) {
+  std::vector<std::string> found;
+  for (std::size_t position = 0; position < text.size();) {
+    const common::Rune rune = common::decodeRune(text, position);
+    std::string named;
+    if (!rune.valid) {
+      named = fmt::format("byte 0x{:02X}", static_cast<std::uint8_t>(text[position]));
+    } else if (rune.value > 0xFF) {
+      named = fmt::format("{} (U+{:04X})", text.substr(position, rune.size),
+                          static_cast<std::uint32_t>(rune.value));
+    }
+    if (!named.empty() && std::ranges::find(found, named) == found.end()) found.push_back(named);
+    position += rune.size;
+  }
+  return found;
 }
 
 }  // namespace fedata

@@ -39,6 +39,9 @@ struct Car {
   std::string key;
   std::string path;
   std::string folder;
+  // The installation's root, and the car's folder of the history below it.
+  std::string root;
+  std::string historyFolder;
 
   // Held by a save from reading the archive to replacing it.
   std::mutex saving;

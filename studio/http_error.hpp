@@ -9,6 +9,9 @@ namespace studio {
 struct HttpError {
   int status = 500;
   std::string message;
+  // A whole JSON body with "error" and what else the page needs to answer it,
+  // sent instead of {"error": message} when not empty.
+  std::string body = {};
 };
 
 template <typename T>
@@ -17,5 +20,8 @@ using Reply = std::expected<T, HttpError>;
 inline std::unexpected<HttpError> httpError(int status, std::string message) {
   return std::unexpected(HttpError{status, std::move(message)});
 }
+
+// The error of a whole JSON body, whose "error" member is its message.
+std::unexpected<HttpError> httpErrorBody(int status, std::string body);
 
 }  // namespace studio

@@ -5,11 +5,12 @@
 #include <filesystem>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "common/file_system.hpp"
 #include "common/json_writer.hpp"
 #include "common/path_text.hpp"
 #include "common/strings.hpp"
+#include "studio/history.hpp"
 
 namespace studio {
 
@@ -17,14 +18,6 @@ namespace {
 
 // How many archives stay in memory between requests.
 constexpr std::size_t kKeptArchives = 8;
-
-std::vector<std::string> carFolders(const std::string& root) {
-  std::vector<std::string> folders;
-  for (const std::string_view folder : carviv::InstallationCarFolders) {
-    folders.push_back(common::joinPath(root, folder));
-  }
-  return folders;
-}
 
 // The folder name made safe for a URL, then a hash of the whole path, so that
 // the same folder name under DATA and SAVEDATA gives two keys.
@@ -66,13 +59,11 @@ void refreshRecord(Car& car) {
   }
 }
 
-nlohmann::ordered_json badgeJSON(const std::shared_ptr<const Verdict>& verdict) {
-  if (!verdict) return {{"status", "pending"}, {"issues", 0}};
-  return {{"status", verdict->status}, {"issues", verdict->issues.size()}};
-}
-
-std::string dumpJSON(const nlohmann::ordered_json& document) {
-  return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+void writeBadge(common::JsonWriter& writer, const std::shared_ptr<const Verdict>& verdict) {
+  writer.beginObject();
+  writer.member("status", verdict ? verdict->status : std::string("pending"));
+  writer.member("issues", verdict ? verdict->issues.size() : 0);
+  writer.endObject();
 }
 
 }  // namespace
@@ -80,17 +71,19 @@ std::string dumpJSON(const nlohmann::ordered_json& document) {
 Installation::Installation(std::string root) : root_(std::move(root)) {}
 
 common::Status Installation::rescan() {
-  std::vector<std::string> paths;
+  // Each archive with the folder of the installation it was found in.
+  std::vector<std::pair<std::string, std::string_view>> paths;
   std::vector<std::string> looked;
   bool anyFolder = false;
-  for (const std::string& folder : carFolders(root_)) {
+  for (const std::string_view list : carviv::InstallationCarFolders) {
+    const std::string folder = common::joinPath(root_, list);
     looked.push_back(folder);
     std::error_code error;
     if (!std::filesystem::is_directory(common::toPath(folder), error)) continue;
     anyFolder = true;
     auto found = carviv::carDirectories(folder);
     if (!found) return std::unexpected(found.error());
-    paths.insert(paths.end(), found->begin(), found->end());
+    for (std::string& path : *found) paths.emplace_back(std::move(path), list);
   }
   if (!anyFolder) {
     return common::failf("no car folder found; looked for {}", common::join(looked, ", "));
@@ -102,13 +95,15 @@ common::Status Installation::rescan() {
     const std::lock_guard hold(listLock_);
     std::map<std::string, std::shared_ptr<Car>> byPath;
     for (const auto& car : cars_) byPath[car->path] = car;
-    for (const std::string& path : paths) {
+    for (const auto& [path, list] : paths) {
       auto known = byPath.find(path);
       std::shared_ptr<Car> car = known != byPath.end() ? known->second : nullptr;
       if (!car) {
         car = std::make_shared<Car>();
         car->path = path;
         car->folder = common::lastPathElement(common::parentPath(path));
+        car->root = root_;
+        car->historyFolder = common::joinPath(common::joinPath(kHistoryFolder, list), car->folder);
         car->key = keyOf(path, car->folder);
         // Two paths of one hash: the later one numbered.
         for (int n = 2; byKey.contains(car->key); ++n)
@@ -122,6 +117,20 @@ common::Status Installation::rescan() {
   }
   for (const auto& car : cars) refreshRecord(*car);
   return {};
+}
+
+std::vector<carviv::Info> Installation::records() const {
+  std::vector<std::shared_ptr<Car>> cars;
+  {
+    const std::lock_guard hold(listLock_);
+    cars = cars_;
+  }
+  std::vector<carviv::Info> records;
+  for (const auto& car : cars) {
+    const std::lock_guard hold(car->recordLock);
+    if (car->record) records.push_back(*car->record);
+  }
+  return records;
 }
 
 Reply<std::string> Installation::carsJSON() {
@@ -150,37 +159,53 @@ Reply<std::string> Installation::carsJSON() {
   }
   carviv::MarkDuplicates(records);
 
-  auto badge = [&](const std::shared_ptr<Car>& car) {
+  common::JsonWriter writer;
+  const auto writeBadgeOf = [&](const std::shared_ptr<Car>& car) {
+    writer.key("validation");
     const auto stamp = stamps.find(car->path);
-    if (stamp == stamps.end()) return badgeJSON(brokenVerdict({}, car->recordError));
+    if (stamp == stamps.end()) return writeBadge(writer, brokenVerdict({}, car->recordError));
     auto verdict = knownVerdict(*car, stamp->second);
     if (!verdict) worker_.request(car);
-    return badgeJSON(verdict);
+    writeBadge(writer, verdict);
   };
-
-  common::JsonWriter writer;
-  carviv::WriteJSON(writer, records);
-  auto list = nlohmann::ordered_json::parse(writer.finish());
-  for (auto& item : list) {
-    const auto& car = byPath.at(item.at("viv").get<std::string>());
-    item["key"] = car->key;
-    item["validation"] = badge(car);
+  writer.beginObject();
+  writer.member("root", root_);
+  writer.key("cars");
+  writer.beginArray();
+  for (const carviv::Info& record : records) {
+    const auto& car = byPath.at(record.Viv);
+    writer.beginObject();
+    carviv::WriteJSONMembers(writer, record);
+    writer.member("key", car->key);
+    writeBadgeOf(car);
+    writer.endObject();
   }
   for (const auto& car : broken) {
-    list.push_back({{"folder", car->folder},
-                    {"viv", car->path},
-                    {"key", car->key},
-                    {"error", car->recordError},
-                    {"validation", badge(car)}});
+    writer.beginObject();
+    writer.member("folder", car->folder);
+    writer.member("viv", car->path);
+    writer.member("key", car->key);
+    writer.member("error", car->recordError);
+    writeBadgeOf(car);
+    writer.endObject();
   }
-  nlohmann::ordered_json document = {{"root", root_}, {"cars", std::move(list)}};
-  return dumpJSON(document);
+  writer.endArray();
+  writer.endObject();
+  return writer.finish();
 }
 
 std::shared_ptr<Car> Installation::find(std::string_view key) const {
   const std::lock_guard hold(listLock_);
   const auto found = byKey_.find(key);
   return found == byKey_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<Car> Installation::findArchive(const std::string& path) const {
+  const std::lock_guard hold(listLock_);
+  for (const auto& car : cars_) {
+    if (common::filesystem::sameFile(car->path, path)) return car;
+  }
+  return nullptr;
 }
 
 Reply<std::shared_ptr<const viv::File>> Installation::archive(const std::shared_ptr<Car>& car) {

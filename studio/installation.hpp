@@ -28,8 +28,12 @@ class Installation {
   // {"root", "cars"}: each car as serials -json shows it with its key and
   // verdict, after a rescan. A car whose record cannot be read has "error".
   Reply<std::string> carsJSON();
+  // The records of the cars as the last rescan read them.
+  std::vector<carviv::Info> records() const;
   // The car of that key, none for a key that is not in the list.
   std::shared_ptr<Car> find(std::string_view key) const;
+  // The car of the archive at path, as the last rescan found it.
+  std::shared_ptr<Car> findArchive(const std::string& path) const;
   // The car's archive as it is on the disk, kept for the next requests.
   Reply<std::shared_ptr<const viv::File>> archive(const std::shared_ptr<Car>& car);
   // Forgets what was read of the car's archive, after it was replaced.

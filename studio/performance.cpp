@@ -55,20 +55,28 @@ Reply<PerformanceChange> performanceChangeOf(const std::string& body) {
 
 Reply<std::string> savePerformance(Car& car, const PerformanceChange& change) {
   std::string shown;
-  const auto changed = changeArchive(car, [&](viv::File& archive) -> Reply<void> {
-    auto file = readCarp(archive);
-    if (!file) return httpError(422, file.error().message);
-    if (auto set = file->Set(change.field, change.value); !set) {
-      return httpError(400, set.error().message);
-    }
-    const std::string text = file->Bytes();
-    archive.Set(kEntryName, common::SharedBytes::own(common::ByteVector(text.begin(), text.end())));
-    shown = file->Get(change.field).value_or("");
-    return {};
-  });
+  const auto changed = changeArchive(
+      car,
+      [&](viv::File& archive) -> Reply<void> {
+        auto file = readCarp(archive);
+        if (!file) return httpError(422, file.error().message);
+        if (auto set = file->Set(change.field, change.value); !set) {
+          return httpError(400, set.error().message);
+        }
+        const std::string text = file->Bytes();
+        archive.Set(kEntryName,
+                    common::SharedBytes::own(common::ByteVector(text.begin(), text.end())));
+        shown = file->Get(change.field).value_or("");
+        return {};
+      },
+      "performance " + change.field);
   if (!changed) return std::unexpected(changed.error());
-  nlohmann::ordered_json reply = {{"field", change.field}, {"value", shown}};
-  return reply.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  common::JsonWriter writer;
+  writer.beginObject();
+  writer.member("field", change.field);
+  writer.member("value", shown);
+  writer.endObject();
+  return writer.finish();
 }
 
 }  // namespace studio

@@ -43,25 +43,15 @@ std::string_view reasonOf(int status) {
   }
 }
 
-bool isJSON(const Request& request) {
+// JSON, or an upload's bytes: types that no form of another site can send
+// without the browser asking this server first, which it refuses.
+bool isChangeType(const Request& request) {
   const std::string type = request.header("Content-Type");
   const std::string_view media = std::string_view(type).substr(0, type.find(';'));
-  return media == "application/json";
+  return media == "application/json" || media == "application/octet-stream";
 }
 
 }  // namespace
-
-bool isUpload(const Request& request) {
-  const std::string type = request.header("Content-Type");
-  const std::string_view media = std::string_view(type).substr(0, type.find(';'));
-  const std::string_view path = request.path;
-  return media == "application/octet-stream" &&
-         (path.ends_with("/upload") || path.ends_with("/preview"));
-}
-
-std::size_t bodyLimit(const Request& request) {
-  return isUpload(request) ? kMaxUploadBody : kMaxRequestBody;
-}
 
 std::string tokenCookie(int port) {
   return fmt::format("trakker_token_{}", port);
@@ -103,8 +93,9 @@ bool RequestGuard::admits(const Request& request, Response& response) const {
       refuse(response, 403, "a change needs the X-Trakker-Token header");
       return false;
     }
-    if (!isJSON(request) && !isUpload(request)) {
-      refuse(response, 415, "a change must be sent as application/json");
+    if (!isChangeType(request)) {
+      refuse(response, 415,
+             "a change must be sent as application/json, an upload as application/octet-stream");
       return false;
     }
   }

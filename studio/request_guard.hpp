@@ -11,17 +11,11 @@ namespace studio {
 
 inline constexpr std::string_view kLoopback = "127.0.0.1";
 inline constexpr std::string_view kTokenHeader = "X-Trakker-Token";
-// The largest request body, whatever its transfer encoding; a fedata change is
-// a few hundred bytes.
+// The largest request body, whatever its transfer encoding, of a route that
+// takes no upload; a form's fedata changes are a few kilobytes.
 inline constexpr std::size_t kMaxRequestBody = 1u << 20;
-// The largest upload: an image or a recording for a car's archive.
+// The largest upload: a car archive, an image or a sound.
 inline constexpr std::size_t kMaxUploadBody = 64u << 20;
-
-// Whether the request brings a file as it is (application/octet-stream to a
-// path ending in "/upload" or "/preview") rather than a JSON change.
-bool isUpload(const Request& request);
-// The largest body the request may have.
-std::size_t bodyLimit(const Request& request);
 
 // The name of the token's cookie for the studio on that port: browsers keep
 // cookies apart by host only, so two studios open at once would otherwise

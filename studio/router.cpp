@@ -40,8 +40,18 @@ void Router::get(std::string pattern, Handler handler) {
   routes_.push_back({"GET", std::move(pattern), std::move(handler)});
 }
 
-void Router::post(std::string pattern, Handler handler) {
-  routes_.push_back({"POST", std::move(pattern), std::move(handler)});
+void Router::post(std::string pattern, Handler handler, std::size_t maxBody) {
+  routes_.push_back({"POST", std::move(pattern), std::move(handler), maxBody});
+}
+
+std::size_t Router::maxBody(const Request& request) const {
+  std::vector<std::string> captures;
+  for (const Route& route : routes_) {
+    if (route.method == request.method && matchPath(route.pattern, request.path, captures)) {
+      return route.maxBody;
+    }
+  }
+  return kMaxRequestBody;
 }
 
 void Router::answer(Request& request, Response& response) const {

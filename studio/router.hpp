@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "studio/http_message.hpp"
+#include "studio/request_guard.hpp"
 
 namespace studio {
 
@@ -19,16 +20,21 @@ using Handler = std::function<void(const Request&, Response&)>;
 class Router {
  public:
   void get(std::string pattern, Handler handler);
-  void post(std::string pattern, Handler handler);
+  // maxBody is the largest body the route takes; an upload's route takes more.
+  void post(std::string pattern, Handler handler, std::size_t maxBody = kMaxRequestBody);
   // Answers by the first route that takes the request: 404 for a path that no
   // route has, 405 for one whose routes take other methods.
   void answer(Request& request, Response& response) const;
+  // The largest body that the route taking the request allows, known from
+  // its head; the usual cap for a request that no route takes.
+  std::size_t maxBody(const Request& request) const;
 
  private:
   struct Route {
     std::string method;
     std::string pattern;
     Handler handler;
+    std::size_t maxBody = kMaxRequestBody;
   };
   std::vector<Route> routes_;
 };

@@ -1,7 +1,10 @@
 #include "studio/routes.hpp"
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "common/json_writer.hpp"
+#include "studio/archive_change.hpp"
+#include "studio/car_adding.hpp"
 
 #include "studio/assets.hpp"
 #include "studio/car_page.hpp"
@@ -22,11 +25,14 @@ constexpr std::string_view kJSON = "application/json";
 constexpr std::string_view kTokenPlace = "<!--trakker-token-->";
 
 void sendError(Response& response, const HttpError& error, std::string_view field = {}) {
-  nlohmann::ordered_json body = {{"error", error.message}};
-  if (!field.empty()) body["field"] = field;
   response.status = error.status;
-  response.setContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                      kJSON);
+  if (!error.body.empty()) return response.setContent(error.body, kJSON);
+  common::JsonWriter body;
+  body.beginObject();
+  body.member("error", error.message);
+  if (!field.empty()) body.member("field", field);
+  body.endObject();
+  response.setContent(body.finish(), kJSON);
 }
 
 void send(Response& response, Reply<std::string> reply, std::string_view contentType = kJSON) {
@@ -54,23 +60,6 @@ std::shared_ptr<Car> carOf(Installation& installation, const Request& request, R
   auto car = installation.find(request.captures[0]);
   if (!car) sendError(response, {404, "no car of that key in this installation"});
   return car;
-}
-
-Reply<FedataChange> changeOf(const std::string& body) {
-  const auto document = nlohmann::json::parse(body, nullptr, false);
-  if (document.is_discarded() || !document.is_object()) {
-    return httpError(400, "the change is not a JSON object");
-  }
-  FedataChange change;
-  for (auto [member, target] : {std::pair{"lang", &change.lang}, std::pair{"field", &change.field},
-                                std::pair{"value", &change.value}}) {
-    const auto found = document.find(member);
-    if (found == document.end() || !found->is_string()) {
-      return httpError(400, fmt::format("the change needs \"{}\" as a string", member));
-    }
-    *target = found->get<std::string>();
-  }
-  return change;
 }
 
 using ListFunction = common::Result<std::string> (*)(const viv::File&);
@@ -120,6 +109,50 @@ void addMediaRoutes(Router& router, Installation& installation) {
   addFileRoute(router, installation, car + "/sound/{name}.wav", soundWAV);
 }
 
+// The optional query parameter.
+std::optional<std::string> paramOf(const Request& request, std::string_view name) {
+  if (!request.hasParam(name)) return std::nullopt;
+  return request.param(name);
+}
+
+// The saves of the car page's form, its history and the car added to the installation.
+void addWorkshopRoutes(Router& router, Installation& installation) {
+  router.post("/api/car/{name}/fedata",
+              [&installation](const Request& request, Response& response) {
+                const auto car = carOf(installation, request, response);
+                if (!car) return;
+                const auto save = fedataSaveOf(request.body);
+                if (!save) return sendError(response, save.error());
+                std::string refused;
+                const auto saved = saveFedata(*car, *save, &refused);
+                installation.forget(*car);
+                if (!saved) return sendError(response, saved.error(), refused);
+                send(response, saved);
+              });
+  router.get("/api/car/{name}/history",
+             [&installation](const Request& request, Response& response) {
+               const auto car = carOf(installation, request, response);
+               if (!car) return;
+               send(response, historyJSON(*car));
+             });
+  router.post("/api/car/{name}/history/{name}/restore",
+              [&installation](const Request& request, Response& response) {
+                const auto car = carOf(installation, request, response);
+                if (!car) return;
+                const auto restored = restoreArchive(*car, request.captures[1]);
+                installation.forget(*car);
+                if (!restored) return sendError(response, restored.error());
+                send(response, historyJSON(*car));
+              });
+  router.post(
+      "/api/cars/add",
+      [&installation](const Request& request, Response& response) {
+        const CarIdentity identity{paramOf(request, "serial"), paramOf(request, "car_id")};
+        send(response, addCar(installation, common::asBytes(request.body), identity));
+      },
+      kMaxUploadBody);
+}
+
 }  // namespace
 
 void addRoutes(Router& router, Installation& installation, const std::string& token) {
@@ -143,19 +176,6 @@ void addRoutes(Router& router, Installation& installation, const std::string& to
     if (!archive) return sendError(response, archive.error());
     send(response, carPageJSON(*car, **archive));
   });
-  router.post("/api/car/{name}/fedata", [&installation](const Request& request,
-                                                        Response& response) {
-    const auto car = carOf(installation, request, response);
-    if (!car) return;
-    const auto change = changeOf(request.body);
-    if (!change) return sendError(response, change.error());
-    const auto saved = saveFedata(*car, *change);
-    installation.forget(*car);
-    if (!saved) {
-      return sendError(response, saved.error(), saved.error().status == 400 ? change->field : "");
-    }
-    send(response, saved);
-  });
   router.post("/api/car/{name}/performance",
               [&installation](const Request& request, Response& response) {
                 const auto car = carOf(installation, request, response);
@@ -169,6 +189,7 @@ void addRoutes(Router& router, Installation& installation, const std::string& to
               });
   addMediaRoutes(router, installation);
   addMediaUploadRoutes(router, installation);
+  addWorkshopRoutes(router, installation);
 }
 
 }  // namespace studio

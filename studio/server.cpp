@@ -72,13 +72,13 @@ Request requestOf(MHD_Connection* connection, const char* method, const char* ur
   return request;
 }
 
-bool declaresTooLargeBody(const Request& request) {
+bool declaresTooLargeBody(const Request& request, std::size_t maxBody) {
   const std::string length = request.header("Content-Length");
   if (length.empty()) return false;
   std::size_t declared = 0;
   const auto [end, failed] =
       std::from_chars(length.data(), length.data() + length.size(), declared);
-  return failed != std::errc() || declared > bodyLimit(request);
+  return failed != std::errc() || declared > maxBody;
 }
 
 MHD_Result send(MHD_Connection* connection, Response& response) {
@@ -154,7 +154,7 @@ struct Server::State {
         return send(connection, response);
       }
       if (!guard->admits(exchange->request, response)) return send(connection, response);
-      if (declaresTooLargeBody(exchange->request)) {
+      if (declaresTooLargeBody(exchange->request, router.maxBody(exchange->request))) {
         response.status = 413;
         return send(connection, response);
       }
@@ -163,7 +163,9 @@ struct Server::State {
     Exchange& exchange = *static_cast<Exchange*>(*context);
     if (*uploadSize != 0) {
       // A chunked body says nothing of its size up front; it is counted as it comes.
-      if (exchange.request.body.size() + *uploadSize > bodyLimit(exchange.request)) return MHD_NO;
+      if (exchange.request.body.size() + *uploadSize > router.maxBody(exchange.request)) {
+        return MHD_NO;
+      }
       exchange.request.body.append(upload, *uploadSize);
       *uploadSize = 0;
       return MHD_YES;

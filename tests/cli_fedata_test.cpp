@@ -465,7 +465,10 @@ TEST(FedataSet, EditsALooseRecord) {
   RunResult result = fedata(dir, {"set", "car.fedata", "serial", "65535", "police", "yes",
                                   "car_name", "\u00c9t\u00e9 \u20ac", "-o", "copy.fedata"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
+  // Stored as "?", as ever, but said.
+  EXPECT_EQ(result.err,
+            "warning: car_name: \u20ac (U+20AC) cannot be stored in the record's Latin-1 text and "
+            "became \"?\"\n");
   EXPECT_EQ(result.out, "updated 3 field(s) in copy.fedata\n");
   EXPECT_EQ(
       filesDifference(folderFiles(dir.path()),

@@ -15,6 +15,49 @@
 
 namespace {
 
+TEST(JsonWriter, WritesMembersByTheTypeOfTheirValues) {
+  common::JsonWriter writer;
+  writer.beginObject();
+  writer.member("text", std::string("a<b"));
+  writer.member("literal", "x");
+  writer.member("flag", false);
+  writer.member("negative", std::int32_t{-5});
+  writer.member("size", std::size_t{18});
+  writer.member("byte", std::uint8_t{255});
+  writer.endObject();
+  EXPECT_EQ(writer.finish(), R"({
+  "text": "a\u003cb",
+  "literal": "x",
+  "flag": false,
+  "negative": -5,
+  "size": 18,
+  "byte": 255
+}
+)");
+}
+
+TEST(JsonWriter, PlacesAFinishedDocumentAtItsDepth) {
+  common::JsonWriter inner;
+  inner.beginObject();
+  inner.member("line", "a\nb");
+  inner.endObject();
+  common::JsonWriter writer;
+  writer.beginObject();
+  writer.key("list");
+  writer.beginArray();
+  writer.document(inner.finish());
+  writer.endArray();
+  writer.endObject();
+  EXPECT_EQ(writer.finish(), R"({
+  "list": [
+    {
+      "line": "a\nb"
+    }
+  ]
+}
+)");
+}
+
 TEST(JsonWriter, IndentsNestedDocumentsTwoBlanksPerLevel) {
   common::JsonWriter writer;
   writer.beginObject();

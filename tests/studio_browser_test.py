@@ -6,9 +6,12 @@
 Builds the demo installation in WORK_DIR, adds a texture container and a model
 to one car with trakker's own commands, starts `trakker studio` on it and
 checks what a user sees: the car list with its duplicates marked, a car's page,
-thumbnails at their real sizes, a model drawn on the canvas, and a fedata edit
-saved through the form that is on disk afterwards. With TRAKKER_STUDIO_SCREENSHOT
-set, saves a picture of the car's page there.
+thumbnails at their real sizes, a model drawn on the canvas and framed whole,
+fedata edits of several fields and languages staged in the form and written with
+one Save, a save undone from the History tab, and every view laid out within
+the window at 1366x768 and 1920x1080. With TRAKKER_STUDIO_SCREENSHOT set to
+DIR/NAME.png, saves the car's page there and each view at 1366x768 beside it as
+NAME-VIEW.png.
 """
 import json
 import os
@@ -29,6 +32,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 TIMEOUT = 60  # seconds for any one wait; the sanitizer build is slow
+SIZES = [(1366, 768), (1920, 1080)]
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXTURES = [(b"car0", 64, 32), (b"dash", 16, 16)]
 BACKGROUND = (0x1D, 0x23, 0x29)
@@ -138,16 +142,69 @@ def check_car_list(driver):
     return key
 
 
-def save_field(driver, field, lang, value):
-    """Types value into the field's input, saves it, and returns the text shown beside it."""
-    form = driver.find_element(By.CSS_SELECTOR, 'form.fedata-field[data-field="%s"][data-lang="%s"]' % (field, lang))
-    box = form.find_element(By.CSS_SELECTOR, "input")
+def set_size(driver, width, height):
+    """The page's viewport exactly width x height, whatever the window around it."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def check_layout(driver, view):
+    """At each size: no visible element's box reaches past the viewport's sides,
+    and the page does not scroll sideways."""
+    for width, height in SIZES:
+        set_size(driver, width, height)
+        outside = wait(driver, lambda d: d.execute_script("""
+            if (window.innerWidth !== arguments[0]) return null;
+            // The viewport less its vertical scroll bar, where there is one.
+            const width = document.documentElement.clientWidth;
+            const scrolls = document.documentElement.scrollWidth > width;
+            const outside = [];
+            for (const node of document.body.querySelectorAll('*')) {
+              const box = node.getBoundingClientRect();
+              if (box.width === 0 && box.height === 0) continue;
+              if (box.left < -0.5 || box.right > width + 0.5) {
+                outside.push(`${node.tagName.toLowerCase()}#${node.id}.${node.className} ${Math.round(box.left)}..${Math.round(box.right)}`);
+              }
+            }
+            return {scrolls, outside: outside.slice(0, 10)};
+        """, width), "the layout at %dx%d" % (width, height))
+        assert not outside["scrolls"] and not outside["outside"], (view, width, height, outside)
+    set_size(driver, *SIZES[0])
+
+
+def shoot(driver, view, name=None):
+    """A picture of the view at 1366x768 beside TRAKKER_STUDIO_SCREENSHOT."""
+    screenshot = os.environ.get("TRAKKER_STUDIO_SCREENSHOT")
+    if not screenshot:
+        return
+    set_size(driver, *SIZES[0])
+    driver.execute_script("window.scrollTo(0, 0)")
+    path = screenshot if name == "" else screenshot.replace(".png", "-%s.png" % (name or view))
+    driver.save_screenshot(path)
+
+
+def fedata_status(driver):
+    return driver.find_element(By.ID, "fedata-status")
+
+
+def status_text(driver):
+    """The form's status as the page holds it now; a save draws the form anew."""
+    return driver.execute_script(
+        "const s = document.getElementById('fedata-status'); return s ? [s.className, s.textContent] : ['', '']")
+
+
+def save_form(driver, outcome):
+    """Saves the staged edits and waits for the answer: "saved" or "failed"."""
+    driver.find_element(By.ID, "fedata-save").click()
+    if outcome == "saved":
+        return wait(driver, lambda d: status_text(d)[1].startswith("Saved") and status_text(d)[1], "the save")
+    return wait(driver, lambda d: "failed" in status_text(d)[0].split() and status_text(d)[1], "the refusal")
+
+
+def type_into(driver, element_id, value):
+    box = driver.find_element(By.ID, element_id)
     box.clear()
     box.send_keys(value)
-    form.find_element(By.CSS_SELECTOR, "button.save").click()
-    result = form.find_element(By.CSS_SELECTOR, ".fedata-result")
-    wait(driver, lambda d: {"saved", "failed"} & set(result.get_attribute("class").split()), field + " saved")
-    return result.get_attribute("class").split(), result.text
 
 
 def check_car_page(driver, key):
@@ -155,11 +212,57 @@ def check_car_page(driver, key):
     wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#fedata input"), "the fedata form")
     entries = [cell.text for cell in driver.find_elements(By.CSS_SELECTOR, "#entries tbody td:first-child")]
     assert {"fedata.eng", "fedata.ger", "car.fsh", "car.fce"} <= set(entries), entries
-    classes, text = save_field(driver, "car_name", "eng", "F50 GT Studio")
-    assert "saved" in classes and "F50 GT Studio" in text, text
-    classes, text = save_field(driver, "serial", "eng", "not a number")
-    assert "failed" in classes and text, "a bad serial shows no error"
-    save_field(driver, "serial", "eng", "12")
+    # Choices are selects, flags checkboxes; shared fields have one control.
+    assert driver.find_element(By.ID, "fedata-class").tag_name == "select"
+    assert driver.find_element(By.ID, "fedata-bonus").get_attribute("type") == "checkbox"
+    assert not driver.find_elements(By.ID, "fedata-serial-eng"), "serial is edited per language"
+
+    # Three fields, one of them a text in one language only, staged and saved at once.
+    type_into(driver, "fedata-serial", "14")
+    driver.find_element(By.CSS_SELECTOR, "#fedata-class option[value=B]").click()
+    same = driver.find_element(By.ID, "fedata-car_name-same")
+    if same.is_selected():
+        same.click()
+    type_into(driver, "fedata-car_name-eng", "F50 GT Studio")
+    assert "3 changes" in fedata_status(driver).text, fedata_status(driver).text
+    text = save_form(driver, "saved")
+    assert "3 changes" in text, text
+    # The form shows the file as read back.
+    assert driver.find_element(By.ID, "fedata-serial").get_attribute("value") == "14"
+    assert driver.find_element(By.ID, "fedata-class").get_attribute("value") == "B"
+    assert driver.find_element(By.ID, "fedata-car_name-ger").get_attribute("value") == "F50 GT"
+
+    # A refused value is named beside its field and stays staged, marked unsaved.
+    type_into(driver, "fedata-serial", "not a number")
+    text = save_form(driver, "failed")
+    assert "not a number" in text, text
+    row = driver.find_element(By.CSS_SELECTOR, 'tr[data-field="serial"]')
+    assert row.find_element(By.CSS_SELECTOR, ".fedata-error").text, "no error beside serial"
+    assert "changed" in row.get_attribute("class").split()
+    driver.find_element(By.ID, "fedata-discard").click()
+    wait(driver, lambda d: d.find_element(By.ID, "fedata-serial").get_attribute("value") == "14", "the discard")
+    check_layout(driver, "overview")
+    shoot(driver, "overview", "")
+
+
+def check_history(driver, original_mass):
+    """The History tab lists each save; restoring the newest undoes the mass save."""
+    driver.find_element(By.ID, "tab-history").click()
+    rows = wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#history tbody tr"), "the history")
+    assert len(rows) >= 2, len(rows)
+    newest = rows[0]
+    assert "performance mass" in newest.find_element(By.CSS_SELECTOR, "td.change").text, newest.text
+    assert "fedata serial, class, car_name" in rows[1].find_element(By.CSS_SELECTOR, "td.change").text, rows[1].text
+    check_layout(driver, "history")
+    shoot(driver, "history")
+    count = len(rows)
+    newest.find_element(By.CSS_SELECTOR, "button.restore").click()
+    # Read in the page, since the restore draws the list anew.
+    wait(driver, lambda d: d.execute_script(
+        "return document.getElementById('history-status')?.textContent.startsWith('Restored')"), "the restore")
+    # The restore is itself kept, so it can be undone too.
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#history tbody tr")) == count + 1
+    return original_mass
 
 
 def check_textures(driver):
@@ -177,6 +280,8 @@ def check_textures(driver):
     driver.find_element(By.CSS_SELECTOR, "#textures .thumb-button").click()
     info = wait(driver, lambda d: d.find_element(By.ID, "texture-info").text, "the large view")
     assert re.search(r"\d+×\d+", info), info
+    check_layout(driver, "textures")
+    shoot(driver, "textures")
 
 
 def check_model(driver):
@@ -199,6 +304,18 @@ def check_model(driver):
         return other > pixels.length / 4 / 100 ? other : null;
     """, *BACKGROUND), "the model's pixels")
     print("model: %d pixels other than the background" % drawn)
+    # Framed whole on opening: every corner of its box in view, filling most of it.
+    extent = float(driver.find_element(By.ID, "model-canvas").get_attribute("data-extent"))
+    assert 0.75 <= extent <= 1.0, extent
+    check_layout(driver, "model")
+    shoot(driver, "model")
+
+
+def check_sounds(driver):
+    driver.find_element(By.ID, "tab-sounds").click()
+    wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, "#car-body h2"), "the sounds")
+    check_layout(driver, "sounds")
+    shoot(driver, "sounds")
 
 
 def check_performance(driver, key):
@@ -217,6 +334,8 @@ def check_performance(driver, key):
         form.find_element(By.CSS_SELECTOR, "button.save").click()
         wait(driver, lambda d: outcome in result.get_attribute("class").split(), "mass " + outcome)
     assert box.get_attribute("value") == "1450.000000", box.get_attribute("value")
+    check_layout(driver, "performance")
+    shoot(driver, "performance")
 
 
 def check_console(driver):
@@ -228,14 +347,21 @@ def check_console(driver):
     assert not severe, severe
 
 
-def check_on_disk(trakker, archive):
+def carp_mass(trakker, archive):
+    return json.loads(run(trakker, "carp", "export", archive))["mass"]
+
+
+def check_on_disk(trakker, archive, original_mass):
     records = {lang: json.loads(run(trakker, "fedata", "show", "-json", "-lang", lang, archive))
                for lang in ("eng", "ger")}
     assert records["eng"]["name"] == "F50 GT Studio", records["eng"]["name"]
     assert records["ger"]["name"] == "F50 GT", records["ger"]["name"]
-    assert records["eng"]["serial"] == 12, records["eng"]["serial"]
-    mass = json.loads(run(trakker, "carp", "export", archive))["mass"]
-    assert mass == "1450.000000", mass
+    for lang in ("eng", "ger"):
+        assert records[lang]["serial"] == 14, (lang, records[lang]["serial"])
+        assert records[lang]["class"] == "B", (lang, records[lang]["class"])
+    # The mass save was undone.
+    mass = carp_mass(trakker, archive)
+    assert mass == original_mass, (mass, original_mass)
 
 
 def main():
@@ -248,18 +374,16 @@ def main():
         server, address = start_studio(trakker, demo)
         driver = browser()
         driver.get(address)
+        original_mass = carp_mass(trakker, archive)
         key = check_car_list(driver)
+        check_layout(driver, "cars")
+        shoot(driver, "cars")
         check_car_page(driver, key)
-        screenshot = os.environ.get("TRAKKER_STUDIO_SCREENSHOT")
-        if screenshot:
-            driver.execute_script("window.scrollTo(0, 0)")
-            driver.save_screenshot(screenshot)
         check_textures(driver)
         check_model(driver)
+        check_sounds(driver)
         check_performance(driver, key)
-        if screenshot:
-            driver.execute_script("window.scrollTo(0, 0)")
-            driver.save_screenshot(screenshot.replace(".png", "-performance.png"))
+        check_history(driver, original_mass)
         check_console(driver)
     finally:
         if driver:
@@ -267,7 +391,7 @@ def main():
         if server:
             os.killpg(server.pid, signal.SIGKILL)
             server.wait(timeout=TIMEOUT)
-    check_on_disk(trakker, archive)
+    check_on_disk(trakker, archive, original_mass)
     print("studio in the browser: every check passed")
 
 

@@ -73,4 +73,28 @@ TEST(StudioRouter, AnswersByMethodAndPath) {
   }
 }
 
+TEST(StudioRouter, AllowsTheLargerBodyOfAnUploadOnlyOnItsOwnRoute) {
+  studio::Router router;
+  const auto none = [](const studio::Request&, studio::Response&) {};
+  router.post("/api/car/{name}/fedata", none);
+  router.post("/api/cars/add", none, studio::kMaxUploadBody);
+  const struct {
+    std::string method;
+    std::string path;
+    std::size_t maxBody;
+  } cases[] = {
+      {"POST", "/api/cars/add", studio::kMaxUploadBody},
+      {"POST", "/api/car/k1/fedata", studio::kMaxRequestBody},
+      {"GET", "/api/cars/add", studio::kMaxRequestBody},
+      {"POST", "/api/cars/add/x", studio::kMaxRequestBody},
+      {"POST", "/nowhere", studio::kMaxRequestBody},
+  };
+  for (const auto& one : cases) {
+    studio::Request request;
+    request.method = one.method;
+    request.path = one.path;
+    EXPECT_EQ(router.maxBody(request), one.maxBody) << one.method << " " << one.path;
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/atomic_write.hpp"
 #include "common/json_writer.hpp"
 #include "common/quote.hpp"
+#include "common/strings.hpp"
 
 namespace trakker {
 
@@ -164,6 +165,13 @@ common::Status fedataSet(const Words& args) {
     }
   }
   if (auto saved = saveTargets(*targets, destination, *lock); !saved) return saved;
+  // Stored as before, "?" for each such character, but no longer silently.
+  for (std::size_t i = 1; i + 1 < positional->size(); i += 2) {
+    const auto lost = fedata::unstorableCharacters((*positional)[i + 1]);
+    if (lost.empty()) continue;
+    warn(fmt::format("{}: {} cannot be stored in the record's Latin-1 text and became \"?\"",
+                     (*positional)[i], common::join(lost, ", ")));
+  }
   const std::size_t pairs = (positional->size() - 1) / 2;
   if (targets->size() == 1) {
     return writeStdout(fmt::format("updated {} field(s) in {}\n", pairs, destination));

@@ -51,3 +51,12 @@ export async function postFile(path, file) {
 export function carURL(key, ...parts) {
   return ['/api/car', key, ...parts].map((p, i) => (i ? encodeURIComponent(p) : p)).join('/');
 }
+
+// An upload: the file's bytes as the body, answered with JSON.
+export async function postBytes(path, bytes) {
+  return answer(await fetch(path, {
+    method: 'POST',
+    headers: {'Content-Type': 'application/octet-stream', 'X-Trakker-Token': token},
+    body: bytes,
+  }));
+}

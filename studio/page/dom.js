@@ -40,3 +40,15 @@ export function errorBox(message) {
 export function formatBytes(size) {
   return size.toLocaleString('en');
 }
+
+// The one way a view loads what it shows: "Loading…" in body, then load's
+// answer, or its error in body and nothing.
+export async function loadInto(body, what, load) {
+  clear(body, el('p', {className: 'loading'}, `Loading ${what}…`));
+  try {
+    return await load();
+  } catch (error) {
+    clear(body, errorBox(error.message));
+    return undefined;
+  }
+}

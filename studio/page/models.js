@@ -31,6 +31,16 @@ function partGeometry(part) {
   return {geometry, pages: pages.length ? pages : [0]};
 }
 
+function boxCorners(box) {
+  const corners = [];
+  for (const x of [box.min.x, box.max.x]) {
+    for (const y of [box.min.y, box.max.y]) {
+      for (const z of [box.min.z, box.max.z]) corners.push(new THREE.Vector3(x, y, z));
+    }
+  }
+  return corners;
+}
+
 class ModelScene {
   constructor(canvas) {
     this.renderer = new THREE.WebGLRenderer({canvas, antialias: true, preserveDrawingBuffer: true});
@@ -111,11 +121,41 @@ class ModelScene {
     this.model.add(this.dummies);
     this.camera.near = radius / 100;
     this.camera.far = radius * 100;
-    this.camera.position.copy(sphere.center).add(new THREE.Vector3(1.2, 0.7, 1.6).multiplyScalar(radius * 1.6));
-    this.controls.target.copy(sphere.center);
-    this.controls.update();
+    this.bounds = bounds.isEmpty() ? new THREE.Box3(new THREE.Vector3(-1, -1, -1), new THREE.Vector3(1, 1, 1)) : bounds;
     this.fit();
+    this.frame();
     return parts;
+  }
+
+  // Places the camera on its usual diagonal just far enough away that every
+  // corner of the model's box lies inside the view, whatever the canvas's shape.
+  frame() {
+    const center = this.bounds.getCenter(new THREE.Vector3());
+    const direction = new THREE.Vector3(1.2, 0.7, 1.6).normalize();
+    this.camera.position.copy(center).add(direction);
+    this.camera.lookAt(center);
+    this.camera.updateMatrixWorld();
+    const toCamera = this.camera.matrixWorldInverse.clone();
+    const tanV = Math.tan(THREE.MathUtils.degToRad(this.camera.fov) / 2);
+    const tanH = tanV * this.camera.aspect;
+    let distance = 0;
+    for (const corner of boxCorners(this.bounds)) {
+      // The corner relative to the center, in the camera's axes.
+      const p = corner.clone().applyMatrix4(toCamera).sub(center.clone().applyMatrix4(toCamera));
+      distance = Math.max(distance, p.z + Math.abs(p.x) / tanH, p.z + Math.abs(p.y) / tanV);
+    }
+    this.camera.position.copy(center).add(direction.multiplyScalar(distance * 1.08));
+    this.controls.target.copy(center);
+    this.controls.update();
+    this.render();
+    // How much of the view the model fills, for the page's tests: the largest
+    // corner's distance from the middle, 1 at the view's edge.
+    let extent = 0;
+    for (const corner of boxCorners(this.bounds)) {
+      const ndc = corner.clone().project(this.camera);
+      extent = Math.max(extent, Math.abs(ndc.x), Math.abs(ndc.y));
+    }
+    this.renderer.domElement.dataset.extent = extent.toFixed(3);
   }
 
   damaged(parts, on) {
@@ -172,15 +212,7 @@ function dummySwitch(scene, count) {
   return el('div', {}, box, el('label', {htmlFor: 'show-dummies'}, `Dummies (${count}) as markers`));
 }
 
-export async function showModels(body, key, view) {
-  clear(body, el('p', {}, 'Loading models…'));
-  let list;
-  try {
-    list = await getJSON(carURL(key, 'models'));
-  } catch (error) {
-    clear(body, errorBox(error.message));
-    return;
-  }
+export function showModels(body, key, list, view) {
   const models = list.models.filter((m) => !m.error);
   if (models.length === 0) {
     clear(body, el('h2', {}, 'Model'), list.models.map((m) => errorBox(`${m.entry}: ${m.error}`)),

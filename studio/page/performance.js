@@ -3,8 +3,8 @@
 // answers with the value as stored or with the error, shown beside the field;
 // and the curves drawn in SVG: torque and the power derived from it against
 // rpm with the redline marked, and the speed in each gear against rpm.
-import {getJSON, postJSON, carURL} from './api.js';
-import {el, clear, errorBox} from './dom.js';
+import {postJSON, carURL} from './api.js';
+import {el, clear} from './dom.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -135,15 +135,7 @@ function fieldRow(key, field, redraw) {
   return form;
 }
 
-export async function showPerformance(body, key) {
-  clear(body, el('p', {}, 'Loading performance data…'));
-  let data;
-  try {
-    data = await getJSON(carURL(key, 'performance'));
-  } catch (error) {
-    clear(body, el('div', {id: 'performance-error'}, errorBox(error.message)));
-    return;
-  }
+export function showPerformance(body, key, data) {
   const plots = el('section', {id: 'performance-plots', 'aria-label': 'Curves'});
   const redraw = () => clear(plots, curves(data));
   redraw();
