@@ -2,6 +2,9 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
+
+#include "studio/http_message.hpp"
 
 namespace studio {
 
@@ -23,5 +26,9 @@ inline std::unexpected<HttpError> httpError(int status, std::string message) {
 
 // The error of a whole JSON body, whose "error" member is its message.
 std::unexpected<HttpError> httpErrorBody(int status, std::string body);
+
+// The error as the response: its whole body, or {"error": message} with the
+// field it concerns when one is named.
+void sendError(Response& response, const HttpError& error, std::string_view field = {});
 
 }  // namespace studio

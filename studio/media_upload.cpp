@@ -13,16 +13,6 @@ namespace {
 
 constexpr std::string_view kJSON = "application/json";
 
-void sendError(Response& response, int status, std::string_view message) {
-  common::JsonWriter json;
-  json.beginObject();
-  json.key("error");
-  json.string(message);
-  json.endObject();
-  response.status = status;
-  response.setContent(json.finish(), kJSON);
-}
-
 common::ByteSpan bodyOf(const Request& request) {
   return common::asBytes(request.body);
 }
@@ -40,11 +30,11 @@ void addPreview(Router& router, Installation& installation, const std::string& p
       path,
       [&installation, preview](const Request& request, Response& response) {
         const auto car = installation.find(request.captures[0]);
-        if (!car) return sendError(response, 404, "no car of that key in this installation");
+        if (!car) return sendError(response, {404, "no car of that key in this installation"});
         const auto archive = installation.archive(car);
-        if (!archive) return sendError(response, archive.error().status, archive.error().message);
+        if (!archive) return sendError(response, archive.error());
         auto made = preview(**archive, request);
-        if (!made) return sendError(response, 422, made.error().message);
+        if (!made) return sendError(response, {422, made.error().message});
         response.status = 200;
         response.setContent(std::move(made->bytes), made->contentType);
       },
@@ -56,7 +46,7 @@ void addUpload(Router& router, Installation& installation, const std::string& pa
       path,
       [&installation, upload](const Request& request, Response& response) {
         const auto car = installation.find(request.captures[0]);
-        if (!car) return sendError(response, 404, "no car of that key in this installation");
+        if (!car) return sendError(response, {404, "no car of that key in this installation"});
         std::string entry;
         std::string conversion;
         const auto changed = changeArchive(*car, [&](viv::File& archive) -> Reply<void> {
@@ -68,7 +58,7 @@ void addUpload(Router& router, Installation& installation, const std::string& pa
           return {};
         });
         installation.forget(*car);
-        if (!changed) return sendError(response, changed.error().status, changed.error().message);
+        if (!changed) return sendError(response, changed.error());
         common::JsonWriter json;
         json.beginObject();
         json.key("id");

@@ -24,17 +24,6 @@ constexpr std::size_t kMaxResponse = 256u << 20;
 constexpr std::string_view kJSON = "application/json";
 constexpr std::string_view kTokenPlace = "<!--trakker-token-->";
 
-void sendError(Response& response, const HttpError& error, std::string_view field = {}) {
-  response.status = error.status;
-  if (!error.body.empty()) return response.setContent(error.body, kJSON);
-  common::JsonWriter body;
-  body.beginObject();
-  body.member("error", error.message);
-  if (!field.empty()) body.member("field", field);
-  body.endObject();
-  response.setContent(body.finish(), kJSON);
-}
-
 void send(Response& response, Reply<std::string> reply, std::string_view contentType = kJSON) {
   if (!reply) return sendError(response, reply.error());
   if (reply->size() > kMaxResponse) {

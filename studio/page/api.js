@@ -54,9 +54,5 @@ export function carURL(key, ...parts) {
 
 // An upload: the file's bytes as the body, answered with JSON.
 export async function postBytes(path, bytes) {
-  return answer(await fetch(path, {
-    method: 'POST',
-    headers: {'Content-Type': 'application/octet-stream', 'X-Trakker-Token': token},
-    body: bytes,
-  }));
+  return answer(await postFile(path, bytes));
 }
