@@ -1,5 +1,7 @@
 #include "studio/router.hpp"
 
+#include "studio/http_error.hpp"
+
 namespace studio {
 
 namespace {
@@ -9,6 +11,15 @@ namespace {
 bool isNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-';
+}
+
+// A route that takes more than the usual body takes a file as it is; every
+// other change is JSON.
+bool bodyTypeFits(const Request& request, std::size_t maxBody) {
+  if (request.method != "POST") return true;
+  const std::string type = request.header("Content-Type");
+  const std::string_view media = std::string_view(type).substr(0, type.find(';'));
+  return media == (maxBody > kMaxRequestBody ? "application/octet-stream" : "application/json");
 }
 
 }  // namespace
@@ -61,6 +72,11 @@ void Router::answer(Request& request, Response& response) const {
     if (!matchPath(route.pattern, request.path, request.captures)) continue;
     pathKnown = true;
     if (route.method != method) continue;
+    if (!bodyTypeFits(request, route.maxBody)) {
+      return sendError(response, {415, route.maxBody > kMaxRequestBody
+                                           ? "an upload must be sent as application/octet-stream"
+                                           : "a change must be sent as application/json"});
+    }
     route.handler(request, response);
     if (response.status == 0) response.status = 200;
     return;

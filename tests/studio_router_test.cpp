@@ -66,6 +66,7 @@ TEST(StudioRouter, AnswersByMethodAndPath) {
     studio::Request request;
     request.method = one.method;
     request.path = one.path;
+    request.headers = {{"Content-Type", "application/json"}};
     studio::Response response;
     router.answer(request, response);
     EXPECT_EQ(response.status, one.status) << one.method << " " << one.path;
@@ -94,6 +95,37 @@ TEST(StudioRouter, AllowsTheLargerBodyOfAnUploadOnlyOnItsOwnRoute) {
     request.method = one.method;
     request.path = one.path;
     EXPECT_EQ(router.maxBody(request), one.maxBody) << one.method << " " << one.path;
+  }
+}
+
+TEST(StudioRouter, TakesAFileAsItIsOnlyOnAnUploadsRouteAndJSONEverywhereElse) {
+  studio::Router router;
+  const auto taken = [](const studio::Request&, studio::Response& response) {
+    response.status = 204;
+  };
+  router.post("/api/car/{name}/fedata", taken);
+  router.post("/api/cars/add", taken, studio::kMaxUploadBody);
+  const struct {
+    std::string path;
+    std::string type;
+    int status;
+  } cases[] = {
+      {"/api/car/k1/fedata", "application/json", 204},
+      {"/api/car/k1/fedata", "application/json; charset=utf-8", 204},
+      {"/api/car/k1/fedata", "application/octet-stream", 415},
+      {"/api/car/k1/fedata", "", 415},
+      {"/api/cars/add", "application/octet-stream", 204},
+      {"/api/cars/add", "application/json", 415},
+      {"/api/cars/add", "text/plain", 415},
+  };
+  for (const auto& one : cases) {
+    studio::Request request;
+    request.method = "POST";
+    request.path = one.path;
+    request.headers = {{"Content-Type", one.type}};
+    studio::Response response;
+    router.answer(request, response);
+    EXPECT_EQ(response.status, one.status) << one.path << " " << one.type;
   }
 }
 
