@@ -47,7 +47,7 @@ constexpr std::size_t kInsideStride = 7;
 
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kNearHashBits = 14;
-constexpr unsigned kLongHashBits = 16;
+constexpr unsigned kLongHashBits = 17;
 // After this many positions without a match, one more position is passed
 // between looks, up to the longest stride.
 constexpr std::size_t kMissesPerStride = 64;
@@ -176,12 +176,14 @@ class MatchFinder {
     }
     // Far repeats of eight bytes, along their chain.
     if (pos + 8 <= data_.size()) {
-      std::uint32_t& head = longHead_[longHash(load64(here))];
+      const std::uint64_t longKey = load64(here);
+      std::uint32_t& head = longHead_[longHash(longKey)];
       std::uint32_t candidate = head;
       for (std::size_t step = 0; step < kLongChainDepth && best < enough; ++step) {
         const std::size_t distance = pos - candidate;
         if (distance > kWindow) break;
-        consider(candidate, distance);
+        // Shorter matches are the buckets' part.
+        if (load64(data_.data() + candidate) == longKey) consider(candidate, distance);
         candidate = longPrevious_[candidate % kWindow];
       }
       longPrevious_[pos % kWindow] = head;
