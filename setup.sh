@@ -18,7 +18,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libfmt-dev nlohmann-json3-dev libspng-dev zlib1g-dev
   libutf8proc-dev nettle-dev libmicrohttpd-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev)
+  libcpp-httplib-dev dpkg-dev make)
 packages+=(libsoxr-dev)  # the resampler of recordings for sound banks
 # npm installs three.js for the studio's page during the build.
 command -v npm >/dev/null || packages+=(npm)
@@ -120,6 +120,8 @@ mode=${1:-demo}
 [[ $mode == windows || $mode == windows-build ]] && packages+=("${windows_packages[@]}")
 [ "$mode" = fuzz ] && packages+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev)
 install_packages "${packages[@]}"
+# The studio's server library is built from its Debian source package (scripts/static_microhttpd.sh).
+[ "$mode" = fuzz ] || add_source_packages
 case "$mode" in
   build)
     build_release

@@ -332,6 +332,186 @@ void BM_EncodeContainer(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeContainer)->Unit(benchmark::kMillisecond);
 
+// The game's own compressor is not at hand: a reference of the kind it is,
+// a lazy parse over hash chains followed 4,096 deep through the whole window,
+// writes the "game's size" that encodeRefPack is held against. Slow, and
+// only its size is used.
+class ReferenceRefPack {
+ public:
+  static std::size_t size(const ByteVector& data) {
+    ReferenceRefPack reference(data);
+    return reference.encode();
+  }
+
+ private:
+  explicit ReferenceRefPack(const ByteVector& data)
+      : data_(data), head_(std::size_t{1} << 16, -1), previous_(data.size(), -1) {}
+
+  struct Match {
+    std::size_t length = 0;
+    std::size_t distance = 0;
+    long gain() const { return static_cast<long>(length) - static_cast<long>(cost()); }
+    std::size_t cost() const {
+      if (length <= 10 && distance <= 1024) return 2;
+      return length <= 67 && distance <= 16384 ? 3 : 4;
+    }
+  };
+
+  std::size_t hash(std::size_t at) const {
+    const std::uint32_t key = data_[at] << 16 | data_[at + 1] << 8 | data_[at + 2];
+    return (key * 2654435761u) >> 16;
+  }
+
+  void insert(std::size_t at) {
+    if (at + 3 > data_.size()) return;
+    const std::size_t slot = hash(at);
+    previous_[at] = head_[slot];
+    head_[slot] = static_cast<long>(at);
+  }
+
+  Match best(std::size_t at) const {
+    Match found;
+    if (at + 3 > data_.size()) return found;
+    const std::size_t limit = std::min<std::size_t>(1028, data_.size() - at);
+    long candidate = head_[hash(at)];
+    for (int step = 0; step < 4096 && candidate >= 0; ++step) {
+      const std::size_t distance = at - static_cast<std::size_t>(candidate);
+      if (distance > 131072) break;
+      std::size_t length = 0;
+      while (length < limit &&
+             data_[static_cast<std::size_t>(candidate) + length] == data_[at + length])
+        ++length;
+      const bool fits =
+          (length >= 3 && distance <= 1024) || (length >= 4 && distance <= 16384) || length >= 5;
+      const Match match{length, distance};
+      if (fits && match.gain() > found.gain()) found = match;
+      candidate = previous_[static_cast<std::size_t>(candidate)];
+    }
+    return found;
+  }
+
+  // The stream's size: literal runs of up to 112 bytes, copies with their
+  // 0 to 3 carried literals, the stop.
+  std::size_t encode() {
+    std::size_t size = 5;
+    std::size_t literalsFrom = 0;
+    const auto literalRuns = [&](std::size_t upTo) {
+      const std::size_t runs = (upTo - literalsFrom) / 4 * 4;
+      size += runs + (runs + 111) / 112;
+      literalsFrom += runs;
+      size += upTo - literalsFrom;
+    };
+    for (std::size_t at = 0; at < data_.size();) {
+      const Match match = best(at);
+      insert(at);
+      if (match.length == 0 || best(at + 1).gain() > match.gain() + 1) {
+        ++at;
+        continue;
+      }
+      literalRuns(at);
+      size += match.cost();
+      for (std::size_t inside = 1; inside < match.length; ++inside) insert(at + inside);
+      at += match.length;
+      literalsFrom = at;
+    }
+    literalRuns(data_.size());
+    return size + 1;
+  }
+
+  const ByteVector& data_;
+  std::vector<long> head_;
+  std::vector<long> previous_;
+};
+
+// The shape of the container that packed worst: an FSH container of a 32-bit
+// (0x7D) and a 16-bit 5-6-5 (0x78) image, both 250 pixels wide, painted as
+// car skins are: shaded areas of one paint with a light grain, decals of flat
+// colour, with one pixel changed.
+constexpr std::size_t kSkinWidth = 250;
+constexpr std::size_t kSkinHeight = 256;
+
+ByteVector skinPixels(std::size_t bytesPerPixel, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto field = smoothField(seed + 1);
+  std::vector<std::uint32_t> colours(kSkinWidth * kSkinHeight);
+  for (std::size_t y = 0; y < kSkinHeight; ++y) {
+    for (std::size_t x = 0; x < kSkinWidth; ++x) {
+      const double grain = static_cast<double>(random() % 3) - 1;
+      const std::uint8_t shade = channel(field[y * kSide + x] / 4 + 100 + grain);
+      colours[y * kSkinWidth + x] = 0xFF000000u | std::uint32_t{shade} << 16 |
+                                    std::uint32_t{channel(shade * 0.8)} << 8 | channel(shade * 0.5);
+    }
+  }
+  for (int decal = 0; decal < 40; ++decal) {
+    const std::size_t x0 = random() % kSkinWidth;
+    const std::size_t y0 = random() % kSkinHeight;
+    const std::size_t w = random() % 60 + 4;
+    const std::size_t h = random() % 60 + 4;
+    const auto colour = static_cast<std::uint32_t>(0xFF000000 | (random() & 0xFFFFFF));
+    for (std::size_t y = y0; y < std::min(kSkinHeight, y0 + h); ++y) {
+      for (std::size_t x = x0; x < std::min(kSkinWidth, x0 + w); ++x) {
+        colours[y * kSkinWidth + x] = colour;
+      }
+    }
+  }
+  ByteVector pixels;
+  for (const std::uint32_t colour : colours) {
+    if (bytesPerPixel == 4) {
+      for (int shift : {0, 8, 16, 24}) pixels.push_back(static_cast<std::uint8_t>(colour >> shift));
+    } else {
+      const std::uint32_t pixel =
+          ((colour >> 19 & 0x1F) << 11) | ((colour >> 10 & 0x3F) << 5) | (colour >> 3 & 0x1F);
+      pixels.push_back(static_cast<std::uint8_t>(pixel));
+      pixels.push_back(static_cast<std::uint8_t>(pixel >> 8));
+    }
+  }
+  return pixels;
+}
+
+ByteVector skinContainer() {
+  struct Image {
+    std::uint8_t type;
+    ByteVector pixels;
+  };
+  const std::array<Image, 2> images = {Image{0x7D, skinPixels(4, 31)},
+                                       Image{0x78, skinPixels(2, 37)}};
+  common::ByteWriter out;
+  const std::size_t directory = 16 + 8 * images.size();
+  std::size_t total = directory;
+  for (const Image& image : images) total += 16 + image.pixels.size();
+  out.bytes(common::asBytes(std::string_view("SHPI")));
+  out.u32le(static_cast<std::uint32_t>(total));
+  out.u32le(static_cast<std::uint32_t>(images.size()));
+  out.bytes(common::asBytes(std::string_view("GIMX")));
+  std::size_t offset = directory;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    out.bytes(common::asBytes(std::string_view(i == 0 ? "skn0" : "skn1")));
+    out.u32le(static_cast<std::uint32_t>(offset));
+    offset += 16 + images[i].pixels.size();
+  }
+  for (const Image& image : images) {
+    out.u8(image.type);
+    out.u24le(static_cast<std::uint32_t>(16 + image.pixels.size()));
+    out.u16le(kSkinWidth);
+    out.u16le(kSkinHeight);
+    out.pad(8, 0);
+    out.bytes(image.pixels);
+  }
+  ByteVector bytes = out.take();
+  bytes[directory + 16 + 125 * 4 + 2] ^= 0x40;  // the changed pixel
+  return bytes;
+}
+
+// encodeRefPack against the reference's size of the same container.
+void BM_EncodeSkin250(benchmark::State& state) {
+  const ByteVector data = skinContainer();
+  encode(state, data);
+  const auto reference = static_cast<double>(ReferenceRefPack::size(data));
+  state.counters["reference"] = reference;
+  state.counters["to_reference"] = state.counters["refpack"] / reference;
+}
+BENCHMARK(BM_EncodeSkin250)->Unit(benchmark::kMillisecond);
+
 // The other compressions of the series, each by its own encoder, beside
 // RefPack's size of the same bytes and their order-0 entropy (the least any
 // code of single bytes takes); decoding counts decoded bytes.

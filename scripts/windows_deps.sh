@@ -105,24 +105,8 @@ cp "$sources/soxr-build/src/libsoxr.a" "$prefix/lib/"
 cp "$soxr/src/soxr.h" "$prefix/include/"
 write_pc soxr "$(upstream_version libsoxr-dev)" "-lsoxr -lm" ""
 
-# libmicrohttpd's own build, static and plain HTTP only: the studio serves the
-# loopback and uses none of its TLS, authentication, form parsing or upgrades.
-microhttpd=$(fetch_source libmicrohttpd-dev)
-(
-  cd "$microhttpd"
-  ./configure -q --host=$host CC="$cc" CFLAGS="${cflags[*]}" --prefix="$prefix" \
-    --libdir="$prefix/lib" --disable-shared --enable-static --disable-https --disable-curl \
-    --disable-doc --disable-examples --disable-postprocessor --disable-bauth --disable-dauth \
-    --disable-httpupgrade >/dev/null
-  # Its warnings, too, show only on failure.
-  make -s -j2 -C src/microhttpd >"$sources/microhttpd.log" 2>&1 || {
-    cat "$sources/microhttpd.log" >&2
-    exit 1
-  }
-  cp src/microhttpd/.libs/libmicrohttpd.a "$prefix/lib/"
-  cp src/include/microhttpd.h "$prefix/include/"
-)
-write_pc libmicrohttpd "$(upstream_version libmicrohttpd-dev)" "-lmicrohttpd -lws2_32" ""
+# libmicrohttpd, static and plain HTTP only, as the Linux build has it.
+scripts/static_microhttpd.sh "$prefix" $host
 
 # cpp-httplib split into a header and one source file as Debian's library is
 # (the awk does what its split.py does), built without TLS and compression:

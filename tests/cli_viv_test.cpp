@@ -70,7 +70,8 @@ class VivCommand : public testing::Test {
 };
 
 TEST_F(VivCommand, GroupUsageAndUnknownWords) {
-  expectFailure({"viv"}, "usage: trakker viv ls|read|extract|pack|validate|replace|add|rm|convert ...");
+  expectFailure({"viv"},
+                "usage: trakker viv ls|read|extract|pack|validate|replace|add|rm|convert ...");
   expectFailure({"viv", "LS", "a.viv"},
                 R"(unknown viv command "LS"; run trakker help; did you mean ls?)");
   expectFailure({"viv", "list", "a.viv"}, R"(unknown viv command "list"; run trakker help)");

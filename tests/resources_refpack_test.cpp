@@ -532,3 +532,48 @@ TEST(RefPackEncode, ReachesBackAsFarAsTheFormsAllowAndNoFarther) {
 }
 
 }  // namespace
+
+// Pixels of 32-bit images share their alpha bytes and shading, so every four
+// bytes of a row repeat all over; a row that comes back from far behind, with
+// many nearer repeats of each of its four bytes (but not of eight) between, is
+// still found and copied.
+TEST(RefPackEncode, FindsAFarRepeatBehindNearerRepeatsOfItsFirstBytes) {
+  const std::string block = "\x10\x20\x30\xFF" + randomBytes(60, 15);
+  std::string filler;
+  std::uint32_t seed = 16;
+  for (int repeat = 0; repeat < 12; ++repeat) {
+    for (std::size_t at = 0; at + 6 <= block.size(); ++at) {
+      filler += block.substr(at, 6) + randomBytes(10, seed++);
+    }
+  }
+  const std::string head = randomBytes(100, 90);
+  const std::string repeated = head + block + filler + block;
+  const std::string fresh = head + block + filler + "\x10\x20\x30\xFF" + randomBytes(60, 91);
+  const auto withRepeat = encode(repeated);
+  const auto withoutRepeat = encode(fresh);
+  ASSERT_TRUE(withRepeat && withoutRepeat);
+  EXPECT_EQ(decode(*withRepeat), repeated);
+  // The 64 bytes become one copy of four command bytes.
+  EXPECT_LE(withRepeat->size() + 50, withoutRepeat->size());
+}
+
+// Images 250 pixels wide of 32-bit and 16-bit pixels, the shape of the
+// textures that packed worst, round-trip whole.
+TEST(RefPackEncode, RoundTripsImages250PixelsWide) {
+  for (const std::size_t pixelBytes : {std::size_t{4}, std::size_t{2}}) {
+    SCOPED_TRACE(testing::Message() << pixelBytes << " bytes per pixel");
+    std::mt19937 random(static_cast<std::uint32_t>(pixelBytes));
+    std::string image;
+    for (std::size_t y = 0; y < 128; ++y) {
+      for (std::size_t x = 0; x < 250; ++x) {
+        const auto shade = static_cast<char>((x / 8 + y / 8) * 3 + random() % 3);
+        image += pixelBytes == 4 ? std::string{shade, shade, static_cast<char>(shade / 2), '\xFF'}
+                                 : std::string{shade, static_cast<char>(shade >> 3)};
+      }
+    }
+    const auto encoded = encode(image);
+    ASSERT_TRUE(encoded);
+    EXPECT_LT(encoded->size(), image.size() / 2);
+    EXPECT_EQ(decode(*encoded), image);
+  }
+}

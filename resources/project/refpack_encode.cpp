@@ -47,12 +47,15 @@ constexpr std::size_t kInsideStride = 7;
 
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kNearHashBits = 14;
+constexpr unsigned kLongHashBits = 17;
 // After this many positions without a match, one more position is passed
 // between looks, up to the longest stride.
 constexpr std::size_t kMissesPerStride = 64;
 constexpr std::size_t kLongestStride = 7;
-// The near candidate and every way of a bucket.
-constexpr std::size_t kMaxMatches = 9;
+// How many positions of one eight-byte hash are looked at, newest first.
+constexpr std::size_t kLongChainDepth = 8;
+// The near candidate, every way of a bucket and the chain.
+constexpr std::size_t kMaxMatches = 9 + kLongChainDepth;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
 
@@ -75,6 +78,12 @@ std::uint32_t copyCost(std::size_t length, std::size_t distance) {
 std::uint32_t literalCost(std::size_t count) {
   const std::size_t runBytes = count / 4 * 4;
   return static_cast<std::uint32_t>(count + (runBytes + kMaxRun - 1) / kMaxRun);
+}
+
+std::uint64_t load64(const std::uint8_t* at) {
+  std::uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
 }
 
 std::uint32_t load32(const std::uint8_t* at) {
@@ -110,14 +119,18 @@ struct Match {
 // A bucket is a ring: recording overwrites its oldest way in place, as moving
 // every way stalls the look at the same bucket that follows in runs of one
 // value; and the bucket of the next position is fetched while this one is
-// looked at.
+// looked at. Behind them, a chain of the positions of each eight-byte hash
+// reaches the far repeats that nearer repeats of four bytes push out of a
+// bucket, as the alpha bytes and shading of 32-bit images do.
 class MatchFinder {
  public:
   explicit MatchFinder(ByteSpan data)
       : data_(data),
         buckets_(std::size_t{1} << kHashBits),
         newest_(std::size_t{1} << kHashBits, 0),
-        nearHead_(std::size_t{1} << kNearHashBits, kNowhere) {}
+        nearHead_(std::size_t{1} << kNearHashBits, kNowhere),
+        longHead_(std::size_t{1} << kLongHashBits, kNowhere),
+        longPrevious_(std::min(data.size(), kWindow), kNowhere) {}
 
   // The matches at pos that end by end, longest last; each is the nearest of
   // its length, so that the later ones only add lengths. Records pos, as
@@ -161,6 +174,21 @@ class MatchFinder {
       if (distance > kWindow) break;
       consider(candidate, distance);
     }
+    // Far repeats of eight bytes, along their chain.
+    if (pos + 8 <= data_.size()) {
+      const std::uint64_t longKey = load64(here);
+      std::uint32_t& head = longHead_[longHash(longKey)];
+      std::uint32_t candidate = head;
+      for (std::size_t step = 0; step < kLongChainDepth && best < enough; ++step) {
+        const std::size_t distance = pos - candidate;
+        if (distance > kWindow) break;
+        // Shorter matches are the buckets' part.
+        if (load64(data_.data() + candidate) == longKey) consider(candidate, distance);
+        candidate = longPrevious_[candidate % kWindow];
+      }
+      longPrevious_[pos % kWindow] = head;
+      head = static_cast<std::uint32_t>(pos);
+    }
     record(slot, pos, key);
     return count;
   }
@@ -168,6 +196,11 @@ class MatchFinder {
   // Records pos without looking for matches.
   void skip(std::size_t pos) {
     if (pos + 4 > data_.size()) return;
+    if (pos + 8 <= data_.size()) {
+      std::uint32_t& head = longHead_[longHash(load64(data_.data() + pos))];
+      longPrevious_[pos % kWindow] = head;
+      head = static_cast<std::uint32_t>(pos);
+    }
     const std::uint32_t key = load32(data_.data() + pos);
     prefetchBucket(pos + 1);
     nearHead_[nearHash(key)] = static_cast<std::uint32_t>(pos);
@@ -216,6 +249,9 @@ class MatchFinder {
   static std::size_t hash(std::uint32_t key) {
     return (key * 2654435761u) >> (32 - kHashBits);
   }
+  static std::size_t longHash(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kLongHashBits));
+  }
   static std::size_t nearHash(std::uint32_t key) {
     return ((key & 0xFFFFFF) * 2654435761u) >> (32 - kNearHashBits);
   }
@@ -224,6 +260,8 @@ class MatchFinder {
   std::vector<Bucket> buckets_;
   std::vector<std::uint8_t> newest_;  // the way of each bucket written last
   std::vector<std::uint32_t> nearHead_;
+  std::vector<std::uint32_t> longHead_;
+  std::vector<std::uint32_t> longPrevious_;  // by position modulo the window
 };
 
 // Writes commands in order; literals wait until the copy or stop that ends
