@@ -15,10 +15,13 @@ namespace common {
 Result<SharedBytes> mapFile(const std::string& path);
 
 // Where bytes inside a live mapping of mapFile come from, so that they can be
-// copied file to file without passing through the process: the mapped file's
-// descriptor (open while the mapping lives), the offset of the first byte and
-// the path it was opened as. Nothing for other bytes, and on systems without
-// such copies.
+// copied file to file without passing through the process: a descriptor of
+// the mapped file, the offset of the first byte and the path it was opened as.
+// A mapping keeps no descriptor of its own, so that thousands of mapped files
+// cost no open files: the file is opened again, and is the source only while
+// its path still leads to the mapped file. The descriptor of the last file
+// asked for is kept for the next question, until another file is asked for or
+// the mapping goes. Nothing for other bytes, and on systems without such copies.
 struct MappedSource {
   int fd = -1;
   std::uint64_t offset = 0;

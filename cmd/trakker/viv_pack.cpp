@@ -16,6 +16,7 @@
 #include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
+#include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
@@ -170,19 +171,20 @@ common::Result<std::vector<Placed>> archiveOrder(const std::vector<Collected>& f
   return ordered;
 }
 
-// The bytes of every file in order; the files of the folder read together.
+// The bytes of every file in order, each through a mapping of its file: the
+// archive's writer copies them file to file, so that packing holds no more of
+// the folder in memory than the pages it looks at.
 common::Result<std::vector<common::SharedBytes>> readCollected(const std::vector<Placed>& ordered) {
-  std::vector<std::string> paths;
-  for (const Placed& placed : ordered) {
-    if (!placed.file->path.empty()) paths.push_back(placed.file->path);
-  }
-  auto read = common::readFiles(paths);
-  if (!read) return std::unexpected(read.error());
   std::vector<common::SharedBytes> bytes;
   bytes.reserve(ordered.size());
-  auto next = read->begin();
   for (const Placed& placed : ordered) {
-    bytes.push_back(placed.file->path.empty() ? placed.file->packed : *next++);
+    if (placed.file->path.empty()) {
+      bytes.push_back(placed.file->packed);
+      continue;
+    }
+    auto mapped = common::mapFile(placed.file->path);
+    if (!mapped) return std::unexpected(mapped.error());
+    bytes.push_back(std::move(*mapped));
   }
   return bytes;
 }
