@@ -501,6 +501,18 @@ TEST(Surroundings, KilledExtractionsLeaveWholeFilesAndTheirTemporariesGoNextTime
   RecordProperty("kills_that_left_a_temporary", cleaned);
 }
 
+// Waits until a temporary folder for out is being filled in folder, or out is
+// there already.
+void waitForTemporaryFolder(const fs::path& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : filesIn(folder)) {
+      if (name == "out" || name.starts_with(".out.trakker-tmp-")) return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
 // Extractions into a folder that is not there yet, killed at any moment: the
 // folder is either missing or whole, a kill leaves at most one temporary
 // folder beside it, and the next extraction into it takes that away.
@@ -521,7 +533,9 @@ TEST(Surroundings, KilledExtractionsIntoANewFolderLeaveNothingOrTheWholeFolder) 
   for (int kill = 0; kill < 60; ++kill) {
     SCOPED_TRACE(kill);
     const pid_t pid = startTrakker(dir, {"viv", "extract", "in.viv", "-o", "out"}, dir / "err.txt");
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    // Most kills land while the folder is being filled, some before or after.
+    if (kill % 4 != 0) waitForTemporaryFolder(dir.path());
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     ::kill(pid, SIGKILL);
     waitStatus(pid);
     std::vector<std::string> left;
