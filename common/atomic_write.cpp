@@ -95,18 +95,7 @@ Status writeIntoDevice(const std::string& path, const FileProducer& produce) {
     if (errno == ENXIO) return failf("{}: no process is reading this FIFO", path);
     return std::unexpected(pathError("open", path, errno));
   }
-  const PieceWriter write = [fd, &path](ByteSpan piece) -> Status {
-    std::size_t done = 0;
-    while (done < piece.size()) {
-      const long long n = fs::writeSome(fd, piece.data() + done, piece.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(pathError("write", path, errno));
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return {};
-  };
+  const PieceWriter write = [fd, &path](ByteSpan piece) { return writeInto(fd, piece, path); };
   auto produced = produce(write);
   if (fs::closeFile(fd) != 0 && produced) return std::unexpected(pathError("close", path, errno));
   return produced;

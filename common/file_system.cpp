@@ -103,6 +103,11 @@ long long writeSome(int fd, const void* buffer, std::size_t size) {
   return ::_write(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
+long long readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
+  if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+  return readSome(fd, buffer, size);
+}
+
 long long copySome(int, std::uint64_t, int, std::size_t) {
   errno = ENOSYS;
   return -1;
@@ -185,6 +190,11 @@ Status replaceFile(const std::string& from, const std::string& to) {
 }
 
 FileKind kindOf(const std::string& path, bool followLink) {
+  std::uint64_t size = 0;
+  return kindOf(path, followLink, size);
+}
+
+FileKind kindOf(const std::string& path, bool followLink, std::uint64_t& size) {
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (followLink ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
   const HANDLE file =
@@ -204,6 +214,7 @@ FileKind kindOf(const std::string& path, bool followLink) {
   if (!known) return FileKind::other;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::link;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::directory;
+  size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return FileKind::regular;
 }
 
@@ -337,6 +348,14 @@ long long writeSome(int fd, const void* buffer, std::size_t size) {
   return ::write(fd, buffer, size);
 }
 
+long long readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::pread(fd, buffer, size, static_cast<off_t>(offset));
+}
+
 long long copySome(int in, std::uint64_t offset, int out, std::size_t size) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     errno = EINVAL;
@@ -422,11 +441,17 @@ Status replaceFile(const std::string& from, const std::string& to) {
 }
 
 FileKind kindOf(const std::string& path, bool followLink) {
+  std::uint64_t size = 0;
+  return kindOf(path, followLink, size);
+}
+
+FileKind kindOf(const std::string& path, bool followLink, std::uint64_t& size) {
   struct stat info {};
   const int found = followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   if (found != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::missing : FileKind::other;
   switch (info.st_mode & S_IFMT) {
     case S_IFREG:
+      size = static_cast<std::uint64_t>(info.st_size);
       return FileKind::regular;
     case S_IFDIR:
       return FileKind::directory;

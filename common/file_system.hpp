@@ -34,6 +34,8 @@ int createOrTruncate(const std::string& path);
 // Bytes moved, 0 at the end of a file, or -1 with errno set.
 long long readSome(int fd, void* buffer, std::size_t size);
 long long writeSome(int fd, const void* buffer, std::size_t size);
+// Reads from offset without moving the file's position.
+long long readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size);
 // Copies up to size bytes of the file in from offset to out's position without
 // passing them through the process: bytes moved, 0 at the end of in, or -1
 // with errno set (ENOSYS, EXDEV, EINVAL and the like where it cannot be done).
@@ -92,6 +94,8 @@ enum class FileKind {
   other
 };
 FileKind kindOf(const std::string& path, bool followLink);
+// The same, with the size of a regular file in size.
+FileKind kindOf(const std::string& path, bool followLink, std::uint64_t& size);
 // Makes one folder with permissions 0755; 0 or -1 with errno set (EEXIST when
 // the name is taken).
 int makeFolder(const std::string& path);

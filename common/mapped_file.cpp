@@ -132,6 +132,96 @@ std::optional<MappedSource> mappedSource(ByteSpan bytes) {
   return MappedSource{live.openedFd, offset, mapping.path};
 }
 
+namespace {
+
+struct StandIn {
+  std::uintptr_t begin;
+  std::uint64_t size;
+  std::string path;
+};
+
+// The live stand-ins by their first byte; those of one region share it.
+struct StandInRegistry {
+  std::mutex lock;
+  std::map<std::uintptr_t, StandIn> files;
+};
+
+StandInRegistry& standIns() {
+  static StandInRegistry instance;
+  return instance;
+}
+
+#ifdef _WIN32
+void* reserveUnreadable(std::size_t) {
+  return nullptr;
+}
+#else
+void* reserveUnreadable(std::size_t size) {
+  void* region =
+      ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return region == MAP_FAILED ? nullptr : region;
+}
+#endif
+
+}  // namespace
+
+std::optional<std::vector<SharedBytes>> standInFiles(std::span<const std::string> paths,
+                                                     std::span<const std::uint64_t> sizes) {
+  // One byte between neighbours, so that no two files ever look like one
+  // piece of memory.
+  std::uint64_t total = 1;
+  for (const std::uint64_t size : sizes) {
+    if (size > SIZE_MAX / 2 || total > SIZE_MAX / 2) return std::nullopt;
+    total += size + 1;
+  }
+  const auto length = static_cast<std::size_t>(total);
+  auto* region = static_cast<std::uint8_t*>(reserveUnreadable(length));
+  if (region == nullptr) return std::nullopt;
+  std::vector<std::uintptr_t> begins;
+  auto& live = standIns();
+  {
+    const std::scoped_lock guard(live.lock);
+    std::size_t offset = 1;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const auto begin = reinterpret_cast<std::uintptr_t>(region + offset);
+      begins.push_back(begin);
+      if (sizes[i] > 0) live.files.insert_or_assign(begin, StandIn{begin, sizes[i], paths[i]});
+      offset += static_cast<std::size_t>(sizes[i]) + 1;
+    }
+  }
+  std::shared_ptr<const void> owner(region, [length, begins](const void* reserved) {
+    auto& registry = standIns();
+    {
+      const std::scoped_lock guard(registry.lock);
+      for (const std::uintptr_t begin : begins) registry.files.erase(begin);
+    }
+#ifndef _WIN32
+    ::munmap(const_cast<void*>(reserved), length);
+#endif
+  });
+  std::vector<SharedBytes> files;
+  files.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const ByteSpan bytes(reinterpret_cast<const std::uint8_t*>(begins[i]),
+                         static_cast<std::size_t>(sizes[i]));
+    files.push_back(SharedBytes::share(owner, bytes));
+  }
+  return files;
+}
+
+std::optional<StandInSource> standInSource(ByteSpan bytes) {
+  if (bytes.empty()) return std::nullopt;
+  auto& live = standIns();
+  const std::scoped_lock guard(live.lock);
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  auto after = live.files.upper_bound(first);
+  if (after == live.files.begin()) return std::nullopt;
+  const StandIn& file = std::prev(after)->second;
+  const std::uint64_t offset = first - file.begin;
+  if (offset > file.size || bytes.size() > file.size - offset) return std::nullopt;
+  return StandInSource{file.path, offset, file.size};
+}
+
 Result<SharedBytes> mapFile(const std::string& path) {
   const auto file = openRegularFileLooked(path);
   if (!file) return std::unexpected(file.error());

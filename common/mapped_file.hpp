@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -28,5 +30,23 @@ struct MappedSource {
   std::string path;
 };
 std::optional<MappedSource> mappedSource(ByteSpan bytes);
+
+// Stand-ins for the bytes of regular files of the sizes given, for a command
+// that moves files into another file unread: each is a range of its own in a
+// reserved region that no one may read (a read ends the process), and
+// writeInto (common/temporary_file.hpp) copies the file in its place, file to
+// file where the system can, checking that it still has its size. They cost
+// neither memory nor a mapping. Nothing where the region cannot be reserved,
+// and on systems without file-to-file copies.
+std::optional<std::vector<SharedBytes>> standInFiles(std::span<const std::string> paths,
+                                                     std::span<const std::uint64_t> sizes);
+
+// The file that bytes inside a live stand-in stand for, and where in it they begin.
+struct StandInSource {
+  std::string path;
+  std::uint64_t offset = 0;
+  std::uint64_t fileSize = 0;
+};
+std::optional<StandInSource> standInSource(ByteSpan bytes);
 
 }  // namespace common

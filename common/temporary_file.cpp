@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "common/fatal_signals.hpp"
 #include "common/file_io.hpp"
@@ -112,7 +113,48 @@ Status TemporaryFile::write(ByteSpan data) {
   return writeInto(fd_, data, target_);
 }
 
+namespace {
+
+// Copies the file a stand-in stands for into fd, as writeInto does.
+Status writeStandIn(int fd, const StandInSource& source, std::size_t length,
+                    const std::string& target) {
+  const fs::LookedAtFile file = fs::openAndLook(source.path);
+  if (file.fd < 0) return std::unexpected(pathError("open", source.path, errno));
+  const auto changed = [&source] {
+    return failf("{}: file changed while it was being read", source.path);
+  };
+  Status copied = file.regular && file.size == source.fileSize ? Status() : changed();
+  std::size_t done = 0;
+  std::vector<std::uint8_t> buffer;
+  while (copied && done < length) {
+    long long n = fs::copySome(file.fd, source.offset + done, fd, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && cannotCopy(errno)) {
+      // Through the process where the system cannot copy file to file.
+      buffer.resize(std::min<std::size_t>(length - done, std::size_t{1} << 20));
+      n = fs::readAt(file.fd, source.offset + done, buffer.data(), buffer.size());
+      if (n > 0) {
+        if (auto written =
+                writeInto(fd, ByteSpan(buffer.data(), static_cast<std::size_t>(n)), target);
+            !written) {
+          copied = written;
+          break;
+        }
+      }
+    }
+    if (n == 0) copied = changed();
+    if (n < 0) copied = std::unexpected(pathError("write", target, errno));
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  fs::closeFile(file.fd);
+  return copied;
+}
+
+}  // namespace
+
 Status writeInto(int fd, ByteSpan data, const std::string& target) {
+  if (const auto standIn = standInSource(data))
+    return writeStandIn(fd, *standIn, data.size(), target);
   std::size_t done = 0;
   if (const auto source = mappedSource(data)) {
     while (done < data.size()) {
