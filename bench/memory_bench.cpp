@@ -82,7 +82,7 @@ const std::string& packedFolder(std::int64_t mebibytes) {
   if (const auto found = made.find(mebibytes); found != made.end()) return found->second;
   const std::string folder = bench::scratchFolder("pack-" + std::to_string(mebibytes));
   const auto total = static_cast<std::size_t>(mebibytes) << 20;
-  bench::writeBytes(folder + "/archive.viv", bench::syntheticArchive(total / 16384, total));
+  bench::writeSyntheticArchive(folder + "/archive.viv", total / 16384, total);
   fs::remove_all(folder + "/files");
   if (bench::runTrakkerQuietly(
           {"viv", "extract", folder + "/archive.viv", "-o", folder + "/files"}) != 0) {
@@ -123,7 +123,7 @@ BENCHMARK(BM_VivPackMemory)
 // 64 MiB archive of 16 entries, written over a copy of it.
 void entryMemory(benchmark::State& state, const std::string& command) {
   const std::string folder = bench::scratchFolder("entry-" + command);
-  bench::writeBytes(folder + "/original.viv", bench::syntheticArchive(16, 64 << 20));
+  bench::writeSyntheticArchive(folder + "/original.viv", 16, 64 << 20);
   bench::writeBytes(folder + "/entry.bin", common::ByteVector(4 << 20, 0x5a));
   const std::string name = command == "add" ? "new.bin" : "entry3.bin";
   std::vector<std::string> args = {"viv", command, folder + "/in.viv", name};
