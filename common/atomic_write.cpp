@@ -269,7 +269,10 @@ Status WriteBatch::add(const std::string& path, const FileProducer& produce) {
   if (auto created = file->create(); !created) return created;
   const PieceWriter write = [&file](ByteSpan piece) { return file->write(piece); };
   if (auto produced = produce(write); !produced) return produced;
-  file->startSync();
+  // The file before starts going to the disk while this one is written; a
+  // batch's last file, and the only one of a single write, is flushed by
+  // commit alone, which then does the same work in one wait.
+  if (!pending_.empty()) pending_.back()->file->startSync();
   pending_.push_back(std::make_unique<Pending>(Pending{path, std::move(chain), std::move(file)}));
   return {};
 }
