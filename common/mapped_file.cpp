@@ -152,14 +152,19 @@ StandInRegistry& standIns() {
 }
 
 #ifdef _WIN32
+// Windows copies no file to file, so its writes could not stand in for a file.
 void* reserveUnreadable(std::size_t) {
   return nullptr;
 }
+void releaseUnreadable(const void*, std::size_t) {}
 #else
 void* reserveUnreadable(std::size_t size) {
   void* region =
       ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   return region == MAP_FAILED ? nullptr : region;
+}
+void releaseUnreadable(const void* region, std::size_t size) {
+  ::munmap(const_cast<void*>(region), size);
 }
 #endif
 
@@ -195,9 +200,7 @@ std::optional<std::vector<SharedBytes>> standInFiles(std::span<const std::string
       const std::scoped_lock guard(registry.lock);
       for (const std::uintptr_t begin : begins) registry.files.erase(begin);
     }
-#ifndef _WIN32
-    ::munmap(const_cast<void*>(reserved), length);
-#endif
+    releaseUnreadable(reserved, length);
   });
   std::vector<SharedBytes> files;
   files.reserve(paths.size());

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
@@ -234,7 +235,7 @@ bool layoutComparesNoBytes(const std::optional<viv::vivManifest>& manifest) {
   std::ranges::sort(ranges);
   std::int64_t end = 0;
   for (const auto& [offset, size] : ranges) {
-    if (offset < end || size < 0) return false;
+    if (offset < end || size < 0 || size > INT64_MAX - offset) return false;
     end = offset + size;
   }
   if (manifest->Gaps.empty() || manifest->Gaps.front().Offset != 0) return false;
