@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,35 @@ common::ByteVector syntheticArchive(std::size_t count, std::size_t totalBytes) {
   }
   for (std::size_t i = directory; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i * 31);
   return out;
+}
+
+void writeSyntheticArchive(const std::string& path, std::size_t count, std::size_t totalBytes) {
+  // The header and directory of a small archive of as many entries, then the
+  // data in pieces of the same pattern.
+  const std::size_t entrySize = totalBytes / count;
+  common::ByteVector head = syntheticArchive(count, count);
+  const std::size_t directory = head.size() - count;
+  head.resize(directory);
+  common::writeBigEndian32(&head[4], static_cast<std::uint32_t>(directory + entrySize * count));
+  std::size_t position = 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    common::writeBigEndian32(&head[position],
+                             static_cast<std::uint32_t>(directory + i * entrySize));
+    common::writeBigEndian32(&head[position + 4], static_cast<std::uint32_t>(entrySize));
+    position += 8;
+    while (head[position] != 0) ++position;
+    ++position;
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  std::vector<char> piece(std::size_t{1} << 20);
+  for (std::size_t at = directory; at < directory + entrySize * count;) {
+    const std::size_t length = std::min(piece.size(), directory + entrySize * count - at);
+    for (std::size_t i = 0; i < length; ++i) piece[i] = static_cast<char>((at + i) * 31);
+    file.write(piece.data(), static_cast<std::streamsize>(length));
+    at += length;
+  }
+  if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 common::ByteVector syntheticFedata(unsigned serial) {

@@ -9,6 +9,9 @@ namespace bench {
 
 // A canonical archive of count entries whose data adds up to about totalBytes.
 common::ByteVector syntheticArchive(std::size_t count, std::size_t totalBytes);
+// The same archive written to path piece by piece, so that the process never
+// holds it: a child's peak memory counts the parent's peak.
+void writeSyntheticArchive(const std::string& path, std::size_t count, std::size_t totalBytes);
 // A fedata record of the given serial, as the game stores it.
 common::ByteVector syntheticFedata(unsigned serial);
 // Runs the trakker binary with standard output and error sent to /dev/null;

@@ -1,10 +1,23 @@
-// Archive reading and writing of a 64 MiB archive of 4,096 entries.
+// Archive reading and writing of a 64 MiB archive of 4,096 entries, and the
+// commands as whole processes beside their limits: viv extract of 1,024, 4,096
+// and 16,384 entries of 16 KiB into a new folder beside cp -r of the same files
+// and one sync -f, and viv pack of that folder beside cat of its files and one
+// sync. Every output is compared byte for byte with what it must be before its
+// time counts; the check itself is not timed.
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "bench/bench_support.hpp"
 #include "viv/viv.hpp"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const common::ByteVector& archiveBytes() {
   static const common::ByteVector bytes = bench::syntheticArchive(4096, 64 << 20);
@@ -31,6 +44,111 @@ void BM_Bytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_Bytes)->Unit(benchmark::kMillisecond);
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file of a folder by its relative path, with its bytes.
+std::map<std::string, std::string> folderContent(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder)] = contentOf(entry);
+  }
+  return files;
+}
+
+// A folder holding archive.viv of count entries of 16 KiB and its extraction
+// in files/, made once, with the bytes both must have.
+struct Workload {
+  std::string folder;
+  std::string archive;
+  std::map<std::string, std::string> files;
+};
+
+const Workload& workload(std::int64_t count) {
+  static std::map<std::int64_t, Workload> made;
+  auto found = made.find(count);
+  if (found != made.end()) return found->second;
+  Workload work;
+  work.folder = bench::scratchFolder("viv-" + std::to_string(count));
+  const auto bytes = bench::syntheticArchive(static_cast<std::size_t>(count),
+                                             static_cast<std::size_t>(count) * 16384);
+  bench::writeBytes(work.folder + "/archive.viv", bytes);
+  work.archive.assign(bytes.begin(), bytes.end());
+  fs::remove_all(work.folder + "/files");
+  if (bench::runTrakkerQuietly(
+          {"viv", "extract", work.folder + "/archive.viv", "-o", work.folder + "/files"}) != 0) {
+    throw std::runtime_error("viv extract failed");
+  }
+  work.files = folderContent(work.folder + "/files");
+  return made.emplace(count, std::move(work)).first->second;
+}
+
+// Runs words once per iteration after clearing target, untimed, and checks
+// what it made with check, untimed too.
+template <typename Check>
+void timeProcess(benchmark::State& state, const std::string& target,
+                 const std::vector<std::string>& words, Check check) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(target);
+    state.ResumeTiming();
+    const int status = bench::runQuietly(words);
+    state.PauseTiming();
+    if (status != 0) state.SkipWithError("the command failed");
+    if (!check()) state.SkipWithError("the output differs from what it must be");
+    state.ResumeTiming();
+  }
+}
+
+void BM_VivExtractIntoNewFolder(benchmark::State& state) {
+  const Workload& work = workload(state.range(0));
+  const std::string out = work.folder + "/extracted";
+  timeProcess(state, out,
+              {TRAKKER_BINARY, "viv", "extract", work.folder + "/archive.viv", "-o", out},
+              [&] { return folderContent(out) == work.files; });
+}
+
+void BM_CopyFolderThenSyncOnce(benchmark::State& state) {
+  const Workload& work = workload(state.range(0));
+  const std::string out = work.folder + "/copied";
+  const std::string script =
+      "cp -r '" + work.folder + "/files' '" + out + "' && sync -f '" + out + "'";
+  timeProcess(state, out, {"sh", "-c", script}, [&] { return folderContent(out) == work.files; });
+}
+
+void BM_VivPack(benchmark::State& state) {
+  const Workload& work = workload(state.range(0));
+  const std::string out = work.folder + "/packed.viv";
+  timeProcess(state, out, {TRAKKER_BINARY, "viv", "pack", work.folder + "/files", "-o", out},
+              [&] { return contentOf(out) == work.archive; });
+}
+
+// cat joins the entries' files in the shell's order, not the archive's: the
+// same bytes in another order, so its output is checked by its size.
+void BM_CatFilesThenSync(benchmark::State& state) {
+  const Workload& work = workload(state.range(0));
+  const std::string out = work.folder + "/joined";
+  const std::string script =
+      "cat '" + work.folder + "/files'/*.bin > '" + out + "' && sync '" + out + "'";
+  std::size_t expected = 0;
+  for (const auto& [name, data] : work.files) {
+    if (name.ends_with(".bin")) expected += data.size();
+  }
+  timeProcess(state, out, {"sh", "-c", script}, [&] { return fs::file_size(out) == expected; });
+}
+
+void entryCounts(benchmark::internal::Benchmark* bench) {
+  bench->ArgName("entries")->Arg(1024)->Arg(4096)->Arg(16384);
+  bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+}
+
+BENCHMARK(BM_VivExtractIntoNewFolder)->Apply(entryCounts);
+BENCHMARK(BM_CopyFolderThenSyncOnce)->Apply(entryCounts);
+BENCHMARK(BM_VivPack)->Apply(entryCounts);
+BENCHMARK(BM_CatFilesThenSync)->Apply(entryCounts);
 
 }  // namespace
 

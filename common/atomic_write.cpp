@@ -95,18 +95,7 @@ Status writeIntoDevice(const std::string& path, const FileProducer& produce) {
     if (errno == ENXIO) return failf("{}: no process is reading this FIFO", path);
     return std::unexpected(pathError("open", path, errno));
   }
-  const PieceWriter write = [fd, &path](ByteSpan piece) -> Status {
-    std::size_t done = 0;
-    while (done < piece.size()) {
-      const long long n = fs::writeSome(fd, piece.data() + done, piece.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(pathError("write", path, errno));
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return {};
-  };
+  const PieceWriter write = [fd, &path](ByteSpan piece) { return writeInto(fd, piece, path); };
   auto produced = produce(write);
   if (fs::closeFile(fd) != 0 && produced) return std::unexpected(pathError("close", path, errno));
   return produced;
@@ -120,9 +109,107 @@ struct WriteBatch::Pending {
   std::unique_ptr<TemporaryFile> file;
 };
 
+// What a batch that fills a new folder wrote: each file in the temporary
+// folder, with the folders made for it (relative to that folder), in order.
+struct WriteBatch::Staged {
+  struct File {
+    std::string path;
+    std::vector<std::string> madeFolders;
+  };
+  explicit Staged(std::string target) : folder(std::move(target)) {}
+  TemporaryFolder folder;
+  std::set<std::string> folders;
+  std::vector<File> files;
+};
+
 WriteBatch::WriteBatch(std::string root) : root_(std::move(root)), maxOpen_(openFileBudget()) {}
 
+WriteBatch::WriteBatch(std::string root, bool newFolder) : WriteBatch(std::move(root)) {
+  if (newFolder) staged_ = std::make_unique<Staged>(fromPath(cleanFolder(root_)));
+}
+
 WriteBatch::~WriteBatch() = default;
+
+std::size_t WriteBatch::size() const {
+  return staged_ ? staged_->files.size() : pending_.size();
+}
+
+Status WriteBatch::addToNewFolder(const std::string& path, const FileProducer& produce) {
+  const stdfs::path root = cleanFolder(root_);
+  const stdfs::path relative = toPath(path).lexically_normal().lexically_relative(root);
+  const bool inside = !relative.empty() && std::ranges::none_of(relative, [](const auto& element) {
+    return element == ".." || element == "." || element.empty();
+  });
+  if (!inside) return failf("{} lies outside {}", path, fromPath(root));
+  Staged& staged = *staged_;
+  if (staged.folder.path().empty()) {
+    if (auto created = staged.folder.create(); !created) return created;
+  }
+  const stdfs::path base = toPath(staged.folder.path());
+  Staged::File file;
+  // The folders on the way, made once each; a file added earlier in the place
+  // of one gives way, as in a batch over an existing folder.
+  stdfs::path walked;
+  for (const stdfs::path& element : relative.parent_path()) {
+    walked /= element;
+    const std::string folder = fromPath(walked);
+    if (staged.folders.contains(folder)) continue;
+    const std::string made = fromPath(base / walked);
+    if (fs::makeFolder(made) != 0) {
+      if (errno != EEXIST) return std::unexpected(pathError("mkdir", path, errno));
+      fs::removeFile(made);
+      if (fs::makeFolder(made) != 0) return std::unexpected(pathError("mkdir", path, errno));
+    }
+    staged.folders.insert(folder);
+    file.madeFolders.push_back(folder);
+  }
+  file.path = fromPath(base / relative);
+  staged.files.push_back(file);
+
+  const int fd = fs::createOrTruncate(file.path);
+  if (fd < 0) return std::unexpected(pathError("create", path, errno));
+  const PieceWriter write = [fd, &path](ByteSpan piece) { return writeInto(fd, piece, path); };
+  auto produced = produce(write);
+#ifdef _WIN32
+  // Windows has no flush of a whole file system: each file goes to the disk.
+  if (produced && fs::syncFile(fd) != 0) produced = std::unexpected(pathError("sync", path, errno));
+#endif
+  if (fs::closeFile(fd) != 0 && produced) return std::unexpected(pathError("close", path, errno));
+  return produced;
+}
+
+Status WriteBatch::commitNewFolder(const std::function<Status()>& beforeReplacing) {
+  Staged& staged = *staged_;
+  if (staged.folder.path().empty()) {
+    if (auto created = staged.folder.create(); !created) return created;
+  }
+#ifndef _WIN32
+  // One flush of the file system holds every file and folder written.
+  if (fs::syncFileSystem(staged.folder.descriptor()) != 0) {
+    if (errno != ENOSYS) return std::unexpected(pathError("sync", root_, errno));
+    for (const Staged::File& file : staged.files) {
+      const int fd = fs::openForReading(file.path);
+      if (fd < 0) continue;  // a file that gave way to a folder
+      const int synced = fs::syncFile(fd);
+      fs::closeFile(fd);
+      if (synced != 0) return std::unexpected(pathError("sync", file.path, errno));
+    }
+    for (const std::string& folder : staged.folders) {
+      fs::syncFolder(fromPath(toPath(staged.folder.path()) / toPath(folder)));
+    }
+    fs::syncFolder(staged.folder.path());
+  }
+#endif
+  if (beforeReplacing) {
+    if (auto allowed = beforeReplacing(); !allowed) return allowed;
+  }
+  if (auto placed = staged.folder.place(); !placed) return placed;
+  const stdfs::path target = cleanFolder(root_);
+  const std::string parent =
+      target.parent_path().empty() ? std::string(".") : fromPath(target.parent_path());
+  removeStaleTemporaries(parent, {fromPath(target.filename())});
+  return {};
+}
 
 Status WriteBatch::add(const std::string& path, ByteSpan data) {
   return add(path, std::span<const ByteSpan>(&data, 1));
@@ -138,6 +225,7 @@ Status WriteBatch::add(const std::string& path, std::span<const ByteSpan> pieces
 }
 
 Status WriteBatch::add(const std::string& path, const FileProducer& produce) {
+  if (staged_) return addToNewFolder(path, produce);
   const stdfs::path parent = toPath(path).parent_path();
   const stdfs::path folder = cleanFolder(parent.empty() ? std::string(".") : fromPath(parent));
   std::vector<stdfs::path> chain;
@@ -181,16 +269,33 @@ Status WriteBatch::add(const std::string& path, const FileProducer& produce) {
   if (auto created = file->create(); !created) return created;
   const PieceWriter write = [&file](ByteSpan piece) { return file->write(piece); };
   if (auto produced = produce(write); !produced) return produced;
-  file->startSync();
+  // The file before starts going to the disk while this one is written; a
+  // batch's last file, and the only one of a single write, is flushed by
+  // commit alone, which then does the same work in one wait.
+  if (!pending_.empty()) pending_.back()->file->startSync();
   pending_.push_back(std::make_unique<Pending>(Pending{path, std::move(chain), std::move(file)}));
   return {};
 }
 
 void WriteBatch::discardFrom(std::size_t count) {
-  if (count < pending_.size()) pending_.resize(count);
+  if (!staged_) {
+    if (count < pending_.size()) pending_.resize(count);
+    return;
+  }
+  Staged& staged = *staged_;
+  while (staged.files.size() > count) {
+    const Staged::File& file = staged.files.back();
+    fs::removeFile(file.path);
+    for (auto folder = file.madeFolders.rbegin(); folder != file.madeFolders.rend(); ++folder) {
+      fs::removeTree(fromPath(toPath(staged.folder.path()) / toPath(*folder)));
+      staged.folders.erase(*folder);
+    }
+    staged.files.pop_back();
+  }
 }
 
 Status WriteBatch::commit(const std::function<Status()>& beforeReplacing) {
+  if (staged_) return commitNewFolder(beforeReplacing);
   std::vector<std::unique_ptr<Pending>> pending = std::exchange(pending_, {});
   for (const auto& entry : pending) {
     // A replaced file keeps its bits; a link being replaced lends those of

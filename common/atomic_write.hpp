@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/bytes.hpp"
@@ -34,9 +35,16 @@ using FileProducer = std::function<Status(const PieceWriter&)>;
 // by a real folder, so that nothing is ever written outside root. Without one,
 // a target that is a character device or a FIFO is written into at once, as a
 // shell would, and a folder, socket or block device is refused.
+//
+// A batch made by intoNewFolder fills a folder that does not exist yet as a
+// whole: its files are written into a temporary folder beside it (nothing is
+// flushed file by file), and commit flushes the file system once and renames
+// that folder into place, so that the folder appears whole or not at all.
 class WriteBatch {
  public:
   explicit WriteBatch(std::string root = {});
+  // root must not exist; its parent must.
+  static WriteBatch intoNewFolder(std::string root) { return WriteBatch(std::move(root), true); }
   ~WriteBatch();
   WriteBatch(const WriteBatch&) = delete;
   WriteBatch& operator=(const WriteBatch&) = delete;
@@ -50,14 +58,22 @@ class WriteBatch {
   Status commit(const std::function<Status()>& beforeReplacing = nullptr);
   // How many files wait for commit, and dropping those added after the first
   // count of them, as if they had never been added.
-  std::size_t size() const { return pending_.size(); }
+  std::size_t size() const;
   void discardFrom(std::size_t count);
+  // Whether the batch fills a folder that did not exist.
+  bool fillsNewFolder() const { return staged_ != nullptr; }
 
  private:
   struct Pending;
+  struct Staged;
+  WriteBatch(std::string root, bool newFolder);
+  Status addToNewFolder(const std::string& path, const FileProducer& produce);
+  Status commitNewFolder(const std::function<Status()>& beforeReplacing);
+
   std::string root_;
   std::vector<std::unique_ptr<Pending>> pending_;
   std::size_t maxOpen_;
+  std::unique_ptr<Staged> staged_;
 };
 
 // Replaces path with one file, as a batch of one does.

@@ -33,14 +33,20 @@ std::string limitText(std::size_t limit) {
 
 }  // namespace
 
-Result<int> openRegularFile(const std::string& path) {
-  const int fd = filesystem::openForReading(path);
-  if (fd < 0) return std::unexpected(pathError("open", path, errno));
-  if (!filesystem::regularFileSize(fd)) {
-    filesystem::closeFile(fd);
+Result<filesystem::LookedAtFile> openRegularFileLooked(const std::string& path) {
+  const filesystem::LookedAtFile file = filesystem::openAndLook(path);
+  if (file.fd < 0) return std::unexpected(pathError("open", path, errno));
+  if (!file.regular) {
+    filesystem::closeFile(file.fd);
     return failf("open {}: not a regular file", path);
   }
-  return fd;
+  return file;
+}
+
+Result<int> openRegularFile(const std::string& path) {
+  const auto file = openRegularFileLooked(path);
+  if (!file) return std::unexpected(file.error());
+  return file->fd;
 }
 
 namespace {

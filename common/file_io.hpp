@@ -8,6 +8,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "common/file_system.hpp"
 
 namespace common {
 
@@ -25,6 +26,8 @@ inline constexpr std::size_t kStreamLimit = std::size_t{64} << 20;
 // "open PATH: not a regular file" before a byte is read, so that none of them
 // can block the program or feed it without end.
 Result<int> openRegularFile(const std::string& path);
+// The same, with what the one look at the file told.
+Result<filesystem::LookedAtFile> openRegularFileLooked(const std::string& path);
 // The rest of an open file, closing it; a read past limit bytes fails.
 Result<ByteVector> readOpenFile(int fd, const std::string& path, std::size_t limit);
 // A regular file whole.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <new>
 #include <string>
 
 #include "common/file_io.hpp"
+#include "common/path_text.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -67,9 +69,30 @@ int openForReading(const std::string& path) {
   return fd;
 }
 
+LookedAtFile openAndLook(const std::string& path) {
+  const int fd = openForReading(path);
+  if (fd < 0) return {};
+  const auto size = regularFileSize(fd);
+  const auto identity = identityOf(fd);
+  if (!size || !identity) return {fd, false};
+  return {fd, true, identity->device, identity->inode, *size};
+}
+
 int createExclusive(const std::string& path) {
   return ::_wopen(widen(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                   _S_IREAD | _S_IWRITE);
+}
+
+int createOrTruncate(const std::string& path) {
+  return ::_wopen(widen(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) return 0;
+  const DWORD error = ::GetLastError();
+  errno = error == ERROR_ALREADY_EXISTS ? EEXIST : errnoOf(error);
+  return -1;
 }
 
 long long readSome(int fd, void* buffer, std::size_t size) {
@@ -78,6 +101,11 @@ long long readSome(int fd, void* buffer, std::size_t size) {
 
 long long writeSome(int fd, const void* buffer, std::size_t size) {
   return ::_write(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+long long readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
+  if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return -1;
+  return readSome(fd, buffer, size);
 }
 
 long long copySome(int, std::uint64_t, int, std::size_t) {
@@ -162,6 +190,11 @@ Status replaceFile(const std::string& from, const std::string& to) {
 }
 
 FileKind kindOf(const std::string& path, bool followLink) {
+  std::uint64_t size = 0;
+  return kindOf(path, followLink, size);
+}
+
+FileKind kindOf(const std::string& path, bool followLink, std::uint64_t& size) {
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (followLink ? DWORD{0} : DWORD{FILE_FLAG_OPEN_REPARSE_POINT});
   const HANDLE file =
@@ -181,6 +214,7 @@ FileKind kindOf(const std::string& path, bool followLink) {
   if (!known) return FileKind::other;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileKind::link;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::directory;
+  size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return FileKind::regular;
 }
 
@@ -267,14 +301,43 @@ std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size) {
 
 #else
 
-int openForReading(const std::string& path) {
+LookedAtFile openAndLook(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  if (fd < 0) return {};
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  const bool regular = known && S_ISREG(info.st_mode);
+  // Reads of a regular file never wait, whatever the flag says.
+  if (!regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!known) return {fd, false};
+  return {fd, regular, static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size)};
+}
+
+int openForReading(const std::string& path) {
+  return openAndLook(path).fd;
 }
 
 int createExclusive(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+int createOrTruncate(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  // Where the system cannot refuse, a name taken is seen just before.
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
 }
 
 long long readSome(int fd, void* buffer, std::size_t size) {
@@ -283,6 +346,14 @@ long long readSome(int fd, void* buffer, std::size_t size) {
 
 long long writeSome(int fd, const void* buffer, std::size_t size) {
   return ::write(fd, buffer, size);
+}
+
+long long readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::pread(fd, buffer, size, static_cast<off_t>(offset));
 }
 
 long long copySome(int in, std::uint64_t offset, int out, std::size_t size) {
@@ -370,11 +441,17 @@ Status replaceFile(const std::string& from, const std::string& to) {
 }
 
 FileKind kindOf(const std::string& path, bool followLink) {
+  std::uint64_t size = 0;
+  return kindOf(path, followLink, size);
+}
+
+FileKind kindOf(const std::string& path, bool followLink, std::uint64_t& size) {
   struct stat info {};
   const int found = followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   if (found != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::missing : FileKind::other;
   switch (info.st_mode & S_IFMT) {
     case S_IFREG:
+      size = static_cast<std::uint64_t>(info.st_size);
       return FileKind::regular;
     case S_IFDIR:
       return FileKind::directory;
@@ -463,6 +540,11 @@ std::shared_ptr<std::uint8_t[]> memoryForReading(std::size_t size) {
 }
 
 #endif
+
+void removeTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(toPath(path), error);
+}
 
 bool sameFile(const std::string& left, const std::string& right) {
   const auto a = identityOf(left);

@@ -15,12 +15,27 @@ namespace common::filesystem {
 // A descriptor, or -1 with errno set. Opening does not wait for a writer on a
 // FIFO; reads from the descriptor block as usual.
 int openForReading(const std::string& path);
+// An open file as openForReading gives it, and what it is, learnt in the same
+// look; fd is -1 with errno set when it cannot be opened.
+struct LookedAtFile {
+  int fd = -1;
+  bool regular = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+};
+LookedAtFile openAndLook(const std::string& path);
 // A new file opened for writing with permissions 0600; -1 with errno set,
 // EEXIST when the name is taken.
 int createExclusive(const std::string& path);
+// A file opened for writing with permissions 0644, emptied when it exists; -1
+// with errno set.
+int createOrTruncate(const std::string& path);
 // Bytes moved, 0 at the end of a file, or -1 with errno set.
 long long readSome(int fd, void* buffer, std::size_t size);
 long long writeSome(int fd, const void* buffer, std::size_t size);
+// Reads from offset without moving the file's position.
+long long readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size);
 // Copies up to size bytes of the file in from offset to out's position without
 // passing them through the process: bytes moved, 0 at the end of in, or -1
 // with errno set (ENOSYS, EXDEV, EINVAL and the like where it cannot be done).
@@ -57,6 +72,11 @@ void setPermissionBits(const std::string& path, unsigned bits);
 void removeFile(const std::string& path);
 // Renames from over to, replacing a file there; fails as "rename FROM TO: reason".
 Status replaceFile(const std::string& from, const std::string& to);
+// Renames from to to only while nothing is named to: 0, or -1 with errno set
+// (EEXIST or ENOTEMPTY when the name is taken).
+int renameWithoutReplacing(const std::string& from, const std::string& to);
+// Takes a folder away with everything in it, links not followed.
+void removeTree(const std::string& path);
 // Whether both paths name the same existing file (by device and inode, or
 // volume and file index on Windows), whatever links lead to it.
 bool sameFile(const std::string& left, const std::string& right);
@@ -74,6 +94,8 @@ enum class FileKind {
   other
 };
 FileKind kindOf(const std::string& path, bool followLink);
+// The same, with the size of a regular file in size.
+FileKind kindOf(const std::string& path, bool followLink, std::uint64_t& size);
 // Makes one folder with permissions 0755; 0 or -1 with errno set (EEXIST when
 // the name is taken).
 int makeFolder(const std::string& path);

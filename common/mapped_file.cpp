@@ -46,12 +46,12 @@ void unmap(const void* view, std::size_t) {
   ::UnmapViewOfFile(view);
 }
 
-// Windows copies files through the process, so its mappings keep no descriptor.
-constexpr bool kKeepDescriptor = false;
+// Windows copies files through the process, so its mappings are not registered.
+constexpr bool kRegister = false;
 
 #else
 
-constexpr bool kKeepDescriptor = true;
+constexpr bool kRegister = true;
 
 const void* mapView(int fd, std::size_t size) {
   void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -65,15 +65,25 @@ void unmap(const void* view, std::size_t size) {
 #endif
 
 struct LiveMapping {
-  std::size_t size;
-  int fd;
+  std::size_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::string path;
 };
 
-// The live mappings that keep their descriptor, by their first byte.
+// The live mappings whose bytes can be copied file to file, by their first
+// byte, and the one whose file is open.
 struct MappingRegistry {
   std::mutex lock;
   std::map<std::uintptr_t, LiveMapping> mappings;
+  std::uintptr_t opened = 0;
+  int openedFd = -1;
+
+  void forgetOpened() {
+    if (openedFd >= 0) filesystem::closeFile(openedFd);
+    opened = 0;
+    openedFd = -1;
+  }
 };
 
 MappingRegistry& registry() {
@@ -90,7 +100,9 @@ void registerMapping(const void* view, LiveMapping mapping) {
 void unregisterMapping(const void* view) {
   auto& live = registry();
   const std::scoped_lock guard(live.lock);
-  live.mappings.erase(reinterpret_cast<std::uintptr_t>(view));
+  const auto begin = reinterpret_cast<std::uintptr_t>(view);
+  if (live.opened == begin) live.forgetOpened();
+  live.mappings.erase(begin);
 }
 
 }  // namespace
@@ -105,34 +117,133 @@ std::optional<MappedSource> mappedSource(ByteSpan bytes) {
   const auto& [begin, mapping] = *std::prev(after);
   const std::uintptr_t offset = first - begin;
   if (offset > mapping.size || bytes.size() > mapping.size - offset) return std::nullopt;
-  return MappedSource{mapping.fd, offset, mapping.path};
+  if (live.opened != begin) {
+    live.forgetOpened();
+    const filesystem::LookedAtFile file = filesystem::openAndLook(mapping.path);
+    if (file.fd < 0) return std::nullopt;
+    // Another file put in its place since it was mapped holds other bytes.
+    if (file.device != mapping.device || file.inode != mapping.inode) {
+      filesystem::closeFile(file.fd);
+      return std::nullopt;
+    }
+    live.opened = begin;
+    live.openedFd = file.fd;
+  }
+  return MappedSource{live.openedFd, offset, mapping.path};
+}
+
+namespace {
+
+struct StandIn {
+  std::uintptr_t begin;
+  std::uint64_t size;
+  std::string path;
+};
+
+// The live stand-ins by their first byte; those of one region share it.
+struct StandInRegistry {
+  std::mutex lock;
+  std::map<std::uintptr_t, StandIn> files;
+};
+
+StandInRegistry& standIns() {
+  static StandInRegistry instance;
+  return instance;
+}
+
+#ifdef _WIN32
+// Windows copies no file to file, so its writes could not stand in for a file.
+void* reserveUnreadable(std::size_t) {
+  return nullptr;
+}
+void releaseUnreadable(const void*, std::size_t) {}
+#else
+void* reserveUnreadable(std::size_t size) {
+  void* region =
+      ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return region == MAP_FAILED ? nullptr : region;
+}
+void releaseUnreadable(const void* region, std::size_t size) {
+  ::munmap(const_cast<void*>(region), size);
+}
+#endif
+
+}  // namespace
+
+std::optional<std::vector<SharedBytes>> standInFiles(std::span<const std::string> paths,
+                                                     std::span<const std::uint64_t> sizes) {
+  // One byte between neighbours, so that no two files ever look like one
+  // piece of memory.
+  std::uint64_t total = 1;
+  for (const std::uint64_t size : sizes) {
+    if (size > SIZE_MAX / 2 || total > SIZE_MAX / 2) return std::nullopt;
+    total += size + 1;
+  }
+  const auto length = static_cast<std::size_t>(total);
+  auto* region = static_cast<std::uint8_t*>(reserveUnreadable(length));
+  if (region == nullptr) return std::nullopt;
+  std::vector<std::uintptr_t> begins;
+  auto& live = standIns();
+  {
+    const std::scoped_lock guard(live.lock);
+    std::size_t offset = 1;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const auto begin = reinterpret_cast<std::uintptr_t>(region + offset);
+      begins.push_back(begin);
+      if (sizes[i] > 0) live.files.insert_or_assign(begin, StandIn{begin, sizes[i], paths[i]});
+      offset += static_cast<std::size_t>(sizes[i]) + 1;
+    }
+  }
+  std::shared_ptr<const void> owner(region, [length, begins](const void* reserved) {
+    auto& registry = standIns();
+    {
+      const std::scoped_lock guard(registry.lock);
+      for (const std::uintptr_t begin : begins) registry.files.erase(begin);
+    }
+    releaseUnreadable(reserved, length);
+  });
+  std::vector<SharedBytes> files;
+  files.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const ByteSpan bytes(reinterpret_cast<const std::uint8_t*>(begins[i]),
+                         static_cast<std::size_t>(sizes[i]));
+    files.push_back(SharedBytes::share(owner, bytes));
+  }
+  return files;
+}
+
+std::optional<StandInSource> standInSource(ByteSpan bytes) {
+  if (bytes.empty()) return std::nullopt;
+  auto& live = standIns();
+  const std::scoped_lock guard(live.lock);
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  auto after = live.files.upper_bound(first);
+  if (after == live.files.begin()) return std::nullopt;
+  const StandIn& file = std::prev(after)->second;
+  const std::uint64_t offset = first - file.begin;
+  if (offset > file.size || bytes.size() > file.size - offset) return std::nullopt;
+  return StandInSource{file.path, offset, file.size};
 }
 
 Result<SharedBytes> mapFile(const std::string& path) {
-  const auto fd = openRegularFile(path);
-  if (!fd) return std::unexpected(fd.error());
-  const std::uint64_t length = filesystem::regularFileSize(*fd).value_or(0);
-  const void* view =
-      length > 0 && length <= SIZE_MAX ? mapView(*fd, static_cast<std::size_t>(length)) : nullptr;
+  const auto file = openRegularFileLooked(path);
+  if (!file) return std::unexpected(file.error());
+  const std::uint64_t length = file->size;
+  const void* view = length > 0 && length <= SIZE_MAX
+                         ? mapView(file->fd, static_cast<std::size_t>(length))
+                         : nullptr;
   if (view == nullptr) {
-    auto bytes = readOpenFile(*fd, path, SIZE_MAX);
+    auto bytes = readOpenFile(file->fd, path, SIZE_MAX);
     if (!bytes) return std::unexpected(bytes.error());
     return SharedBytes::own(std::move(*bytes));
   }
+  filesystem::closeFile(file->fd);
   const auto size = static_cast<std::size_t>(length);
   fatal::watchMapping(view, size, path);
-  int kept = -1;
-  if (kKeepDescriptor) {
-    kept = *fd;
-    registerMapping(view, {size, kept, path});
-  } else {
-    filesystem::closeFile(*fd);
-  }
-  std::shared_ptr<const void> owner(view, [size, kept](const void* mapped) {
-    if (kept >= 0) {
-      unregisterMapping(mapped);
-      filesystem::closeFile(kept);
-    }
+  const bool registered = kRegister;
+  if (registered) registerMapping(view, {size, file->device, file->inode, path});
+  std::shared_ptr<const void> owner(view, [size, registered](const void* mapped) {
+    if (registered) unregisterMapping(mapped);
     fatal::forgetMapping(mapped);
     unmap(mapped, size);
   });

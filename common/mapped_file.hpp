@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
@@ -15,15 +17,36 @@ namespace common {
 Result<SharedBytes> mapFile(const std::string& path);
 
 // Where bytes inside a live mapping of mapFile come from, so that they can be
-// copied file to file without passing through the process: the mapped file's
-// descriptor (open while the mapping lives), the offset of the first byte and
-// the path it was opened as. Nothing for other bytes, and on systems without
-// such copies.
+// copied file to file without passing through the process: a descriptor of
+// the mapped file, the offset of the first byte and the path it was opened as.
+// A mapping keeps no descriptor of its own, so that thousands of mapped files
+// cost no open files: the file is opened again, and is the source only while
+// its path still leads to the mapped file. The descriptor of the last file
+// asked for is kept for the next question, until another file is asked for or
+// the mapping goes. Nothing for other bytes, and on systems without such copies.
 struct MappedSource {
   int fd = -1;
   std::uint64_t offset = 0;
   std::string path;
 };
 std::optional<MappedSource> mappedSource(ByteSpan bytes);
+
+// Stand-ins for the bytes of regular files of the sizes given, for a command
+// that moves files into another file unread: each is a range of its own in a
+// reserved region that no one may read (a read ends the process), and
+// writeInto (common/temporary_file.hpp) copies the file in its place, file to
+// file where the system can, checking that it still has its size. They cost
+// neither memory nor a mapping. Nothing where the region cannot be reserved,
+// and on systems without file-to-file copies.
+std::optional<std::vector<SharedBytes>> standInFiles(std::span<const std::string> paths,
+                                                     std::span<const std::uint64_t> sizes);
+
+// The file that bytes inside a live stand-in stand for, and where in it they begin.
+struct StandInSource {
+  std::string path;
+  std::uint64_t offset = 0;
+  std::uint64_t fileSize = 0;
+};
+std::optional<StandInSource> standInSource(ByteSpan bytes);
 
 }  // namespace common

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "common/fatal_signals.hpp"
 #include "common/file_io.hpp"
@@ -109,10 +110,55 @@ Status TemporaryFile::create() {
 }
 
 Status TemporaryFile::write(ByteSpan data) {
+  return writeInto(fd_, data, target_);
+}
+
+namespace {
+
+// Copies the file a stand-in stands for into fd, as writeInto does.
+Status writeStandIn(int fd, const StandInSource& source, std::size_t length,
+                    const std::string& target) {
+  const fs::LookedAtFile file = fs::openAndLook(source.path);
+  if (file.fd < 0) return std::unexpected(pathError("open", source.path, errno));
+  const auto changed = [&source] {
+    return failf("{}: file changed while it was being read", source.path);
+  };
+  Status copied = file.regular && file.size == source.fileSize ? Status() : changed();
+  std::size_t done = 0;
+  std::vector<std::uint8_t> buffer;
+  while (copied && done < length) {
+    long long n = fs::copySome(file.fd, source.offset + done, fd, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && cannotCopy(errno)) {
+      // Through the process where the system cannot copy file to file.
+      buffer.resize(std::min<std::size_t>(length - done, std::size_t{1} << 20));
+      n = fs::readAt(file.fd, source.offset + done, buffer.data(), buffer.size());
+      if (n > 0) {
+        if (auto written =
+                writeInto(fd, ByteSpan(buffer.data(), static_cast<std::size_t>(n)), target);
+            !written) {
+          copied = written;
+          break;
+        }
+      }
+    }
+    if (n == 0) copied = changed();
+    if (n < 0) copied = std::unexpected(pathError("write", target, errno));
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  fs::closeFile(file.fd);
+  return copied;
+}
+
+}  // namespace
+
+Status writeInto(int fd, ByteSpan data, const std::string& target) {
+  if (const auto standIn = standInSource(data))
+    return writeStandIn(fd, *standIn, data.size(), target);
   std::size_t done = 0;
   if (const auto source = mappedSource(data)) {
     while (done < data.size()) {
-      const long long n = fs::copySome(source->fd, source->offset + done, fd_, data.size() - done);
+      const long long n = fs::copySome(source->fd, source->offset + done, fd, data.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         continue;
@@ -121,14 +167,14 @@ Status TemporaryFile::write(ByteSpan data) {
       if (n == 0) return failf("{}: file changed while it was being read", source->path);
       if (errno == EINTR) continue;
       if (cannotCopy(errno)) break;
-      return std::unexpected(pathError("write", target_, errno));
+      return std::unexpected(pathError("write", target, errno));
     }
   }
   while (done < data.size()) {
-    const long long n = fs::writeSome(fd_, data.data() + done, data.size() - done);
+    const long long n = fs::writeSome(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(pathError("write", target_, errno));
+      return std::unexpected(pathError("write", target, errno));
     }
     done += static_cast<std::size_t>(n);
   }
@@ -198,6 +244,54 @@ Status TemporaryFile::createNamed(const std::string& folder, Make make) {
   return std::unexpected(pathError("create", target_, EEXIST));
 }
 
+TemporaryFolder::TemporaryFolder(std::string target) : target_(std::move(target)) {}
+
+TemporaryFolder::~TemporaryFolder() {
+  if (path_.empty()) return;
+  fs::removeTree(path_);
+  if (fd_ >= 0) fs::closeFile(fd_);
+}
+
+Status TemporaryFolder::create() {
+  const SplitPath split = splitPath(target_);
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    std::string candidate = randomTemporaryName(split.folder, split.name);
+    if (fs::makeFolder(candidate) != 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(pathError("mkdir", target_, errno));
+    }
+#ifndef _WIN32
+    const int fd = fs::openForReading(candidate);
+    if (fd < 0 || !lockMadeFile(fd, candidate)) {
+      // A cleaner took it away before it was locked: another name.
+      if (fd >= 0) fs::closeFile(fd);
+      fs::removeTree(candidate);
+      continue;
+    }
+    fd_ = fd;
+#endif
+    path_ = std::move(candidate);
+    return {};
+  }
+  return std::unexpected(pathError("mkdir", target_, EEXIST));
+}
+
+Status TemporaryFolder::place() {
+#ifdef _WIN32
+  // Windows renames no folder that a handle of this process holds.
+  if (fd_ >= 0) fs::closeFile(std::exchange(fd_, -1));
+#endif
+  if (fs::renameWithoutReplacing(path_, target_) != 0) {
+    if (errno == EEXIST || errno == ENOTEMPTY)
+      return failf("{} appeared while it was written", target_);
+    return std::unexpected(pathError("rename", target_, errno));
+  }
+  path_.clear();
+  fs::syncFolder(splitPath(target_).folder);
+  if (fd_ >= 0) fs::closeFile(std::exchange(fd_, -1));
+  return {};
+}
+
 bool isTemporaryName(std::string_view name) {
   return temporaryStem(name, kMarker) || temporaryStem(name, kEarlierMarker);
 }
@@ -220,7 +314,11 @@ void removeStaleTemporaries(const std::string& folder, const std::set<std::strin
       const auto held = fs::identityOf(fd);
       const auto named = fs::identityOf(path);
       if (held && named && held->sameFileAs(*named)) {
-        fs::removeFile(path);
+        if (fs::kindOf(path, false) == fs::FileKind::directory) {
+          fs::removeTree(path);
+        } else {
+          fs::removeFile(path);
+        }
       }
     }
     fs::closeFile(fd);

@@ -52,13 +52,44 @@ class TemporaryFile {
   std::string path_;
 };
 
+// A folder being filled until it takes the place of target, which does not
+// exist: "<parent>/.<name>.trakker-tmp-<digits>" beside it, named and locked
+// as a temporary file is, so that removeStaleTemporaries takes away what a
+// killed process left. Removed with all it holds on every way out that does
+// not end in place. Messages name the target.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(std::string target);
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  Status create();
+  const std::string& path() const { return path_; }
+  // A descriptor of the folder where the system has them for folders, else -1.
+  int descriptor() const { return fd_; }
+  // Renames the folder to the target, never over anything that took that
+  // name meanwhile, and flushes the parent folder.
+  Status place();
+
+ private:
+  std::string target_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Writes all of data at fd's position; bytes of a mapped file are copied
+// file to file where the system can. Messages name target.
+Status writeInto(int fd, ByteSpan data, const std::string& target);
+
 // Whether a file name (without its folder) is one this program gives its
 // temporary files, or gave them before they were locked
 // (".<name>.tmp-<digits>"): such a file is never an entry of a project.
 bool isTemporaryName(std::string_view name);
 
 // Removes the temporaries in folder of the targets named (names without their
-// folder) that no running process holds: those a kill left behind.
+// folder) that no running process holds: those a kill left behind, folders
+// with all they hold included.
 void removeStaleTemporaries(const std::string& folder, const std::set<std::string>& targetNames);
 
 }  // namespace common

@@ -501,6 +501,92 @@ TEST(Surroundings, KilledExtractionsLeaveWholeFilesAndTheirTemporariesGoNextTime
   RecordProperty("kills_that_left_a_temporary", cleaned);
 }
 
+// Waits until a temporary folder for out is being filled in folder, or out is
+// there already.
+void waitForTemporaryFolder(const fs::path& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : filesIn(folder)) {
+      if (name == "out" || name.starts_with(".out.trakker-tmp-")) return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+// Extractions into a folder that is not there yet, killed at any moment: the
+// folder is either missing or whole, a kill leaves at most one temporary
+// folder beside it, and the next extraction into it takes that away.
+TEST(Surroundings, KilledExtractionsIntoANewFolderLeaveNothingOrTheWholeFolder) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 256; ++i) {
+    entries.emplace_back("e" + std::to_string(1000 + i) + ".bin",
+                         std::string(4096, static_cast<char>('a' + i % 26)));
+  }
+  writeText(dir.path() / "in.viv", makeArchive(entries));
+  const auto expectWhole = [&] {
+    ASSERT_EQ(filesIn(dir.path() / "out").size(), entries.size() + 1);
+    for (const auto& [name, data] : entries) ASSERT_EQ(readText(dir.path() / "out" / name), data);
+  };
+  std::mt19937 random(38);
+  int cleaned = 0;
+  for (int kill = 0; kill < 60; ++kill) {
+    SCOPED_TRACE(kill);
+    const pid_t pid = startTrakker(dir, {"viv", "extract", "in.viv", "-o", "out"}, dir / "err.txt");
+    // Most kills land while the folder is being filled, some before or after.
+    if (kill % 4 != 0) waitForTemporaryFolder(dir.path());
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ::kill(pid, SIGKILL);
+    waitStatus(pid);
+    std::vector<std::string> left;
+    for (const std::string& name : filesIn(dir.path())) {
+      if (name.starts_with(".out.trakker-tmp-")) left.push_back(name);
+    }
+    ASSERT_LE(left.size(), 1u);
+    if (fs::exists(dir.path() / "out")) {
+      expectWhole();
+      fs::remove_all(dir.path() / "out");
+    }
+    if (left.empty()) continue;
+    ASSERT_EQ(runTrakker({"viv", "extract", "in.viv", "-o", "out"}, {}, dir.path()).status, 0);
+    expectWhole();
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"err.txt", "in.viv", "out"}));
+    fs::remove_all(dir.path() / "out");
+    ++cleaned;
+  }
+  RecordProperty("kills_that_left_a_temporary_folder", cleaned);
+}
+
+// A temporary folder that another extraction is still filling stays; one a
+// killed extraction left goes with the next extraction into the same folder.
+TEST(Surroundings, OnlyTemporaryFoldersNoProcessHoldsAreRemoved) {
+  TempDir dir;
+  writeText(dir.path() / "in.viv", makeArchive({{"a.txt", "a"}}));
+  const fs::path left = dir.path() / ".out.trakker-tmp-123";
+  const fs::path held = dir.path() / ".out.trakker-tmp-456";
+  fs::create_directories(left / "inner");
+  writeText(left / "inner/a.txt", "left");
+  fs::create_directories(held);
+  const std::string hold = "exec 3<" + shellQuote(held.string()) + " && flock 3 && exec sleep 60";
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::execl("/bin/sh", "sh", "-c", hold.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool locked = false;
+  for (int attempt = 0; attempt < 5000 && !locked; ++attempt) {
+    locked = std::system(("flock -n " + shellQuote(held.string()) + " true").c_str()) != 0;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(locked);
+  ASSERT_EQ(runTrakker({"viv", "extract", "in.viv", "-o", "out"}, {}, dir.path()).status, 0);
+  EXPECT_EQ(readText(dir.path() / "out/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(held));
+  ::kill(holder, SIGKILL);
+  waitStatus(holder);
+}
+
 }  // namespace
 
 #endif

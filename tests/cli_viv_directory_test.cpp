@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -313,6 +314,59 @@ TEST_F(VivDirectory, SubFoldersHoldResourceProjects) {
   expectFailure({"viv", "pack", "x", "--sub"},
                 folder + ": " + folder +
                     ": missing .zelkresource.json; use ctb extract to create a resource project");
+}
+
+// An extraction into a folder that is not there yet makes it whole, parents
+// included; one over an existing folder writes the same files beside what the
+// folder held. Neither leaves a temporary folder or file anywhere.
+TEST_F(VivDirectory, NewAndExistingFoldersGetTheSameFiles) {
+  const std::string table = curveTable();
+  const std::string archive =
+      makeArchive({{"notes.txt", "notes"}, {"engine.ctb", table}, {"data\\car00.tga", "tex"}});
+  writeText(dir / "in.viv", archive);
+  fs::create_directories(dir.path() / "old");
+  writeText(dir / "old/keep.txt", "kept");
+  const struct {
+    const char* folder;
+    bool existed;
+  } cases[] = {{"new", false}, {"deep/er/new", false}, {"old", true}};
+  for (const bool sub : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.folder) + (sub ? " --sub" : ""));
+      Words extract = {"viv", "extract", "in.viv", "-o", c.folder};
+      if (sub) extract.push_back("--sub");
+      expectSuccess(extract);
+      Words expected = {".trakker.json", "car00.tga", "engine.ctb", "notes.txt"};
+      if (c.existed) expected.push_back("keep.txt");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(filesIn(dir.path() / c.folder), expected);
+      EXPECT_EQ(fs::is_directory(dir.path() / c.folder / "engine.ctb"), sub);
+      const fs::path parent = (dir.path() / c.folder).parent_path();
+      for (const std::string& name : filesIn(parent)) {
+        EXPECT_EQ(name.find("tmp-"), std::string::npos) << name;
+      }
+      if (c.existed) fs::remove(dir.path() / "old/keep.txt");
+      Words pack = {"viv", "pack", c.folder, "-o", "back.viv"};
+      if (sub) pack.push_back("--sub");
+      expectSuccess(pack);
+      EXPECT_TRUE(file("back.viv") == archive);
+      if (c.existed) writeText(dir / "old/keep.txt", "kept");
+      if (!c.existed) fs::remove_all(dir.path() / c.folder);
+    }
+  }
+}
+
+// A failed extraction into a new folder leaves no folder, and none of the
+// parents it would have made.
+TEST_F(VivDirectory, AFailedExtractionLeavesNoNewFolder) {
+  writeText(dir / "in.viv", makeArchive({{"car.fce", "model"}}));
+  writeText(dir / "file", "in the way");
+  const RunResult result = run({"viv", "extract", "in.viv", "-o", "file/new"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(filesIn(dir.path()), (Words{"file", "in.viv"}));
+  expectFailure({"viv", "extract", "in.viv", "nope", "-o", "a/b"},
+                R"(entry "nope" not found in in.viv)");
+  EXPECT_EQ(filesIn(dir.path()), (Words{"file", "in.viv"}));
 }
 
 }  // namespace

@@ -10,12 +10,18 @@ namespace trakker {
 
 common::Result<common::SharedBytes> readInput(const std::string& input,
                                               const std::string& written) {
-  if (written.empty() || !common::filesystem::sameFile(input, written)) {
-    return common::mapFile(input);
+  // Windows refuses to replace a mapped file; elsewhere the mapping keeps the
+  // former file's bytes while its name is given to the new one.
+#ifdef _WIN32
+  if (!written.empty() && common::filesystem::sameFile(input, written)) {
+    auto bytes = common::readFile(input);
+    if (!bytes) return std::unexpected(bytes.error());
+    return common::SharedBytes::own(std::move(*bytes));
   }
-  auto bytes = common::readFile(input);
-  if (!bytes) return std::unexpected(bytes.error());
-  return common::SharedBytes::own(std::move(*bytes));
+#else
+  (void)written;
+#endif
+  return common::mapFile(input);
 }
 
 common::Result<common::ByteVector> readImportJSON(const std::vector<std::string>& positional) {

@@ -19,9 +19,11 @@
 namespace trakker {
 
 common::Result<std::optional<viv::vivManifest>> readVivManifest(const std::string& directory);
+// With standIns the entries of files stand in for their bytes, which nobody
+// may read before the archive is written (common::standInFiles).
 common::Result<viv::File> collectVivEntries(const std::string& directory, const std::string& output,
                                             const std::optional<viv::vivManifest>& manifest,
-                                            bool sub);
+                                            bool sub, bool standIns = false);
 
 common::Status extractViv(const std::string& input, const std::string& output,
                           const std::vector<std::string>& selected, bool sub,

@@ -33,6 +33,14 @@ namespace {
 
 using common::joinPath;
 
+// The folder that holds path ("." for a bare name).
+std::string parentFolder(const std::string& path) {
+  fs::path clean = common::toPath(path).lexically_normal();
+  if (!clean.has_filename() && clean.has_parent_path()) clean = clean.parent_path();
+  const fs::path parent = clean.parent_path();
+  return parent.empty() ? std::string(".") : common::fromPath(parent);
+}
+
 }  // namespace
 
 namespace {
@@ -93,14 +101,19 @@ common::Status extractViv(const std::string& input, const std::string& output,
     for (std::size_t i = 0; i < archive->Entries.size(); ++i) chosen.push_back(i);
   }
 
-  auto folder = NewFolder::make(output);
+  // A folder that is not there yet is made whole or not at all; over an
+  // existing one, everything is written to temporary files first and replaces
+  // its target only when every file was written.
+  std::error_code missing;
+  const bool newFolder =
+      fs::symlink_status(common::toPath(output), missing).type() == fs::file_type::not_found;
+  auto folder = NewFolder::make(newFolder ? parentFolder(output) : output);
   if (!folder) return std::unexpected(folder.error());
   viv::vivManifest manifest;
   if (full) manifest = viv::newVivManifest(bytes->span(), *archive);
 
-  // Everything is written to temporary files first and replaces its target
-  // only when every file was written.
-  common::WriteBatch batch(output);
+  common::WriteBatch batch =
+      newFolder ? common::WriteBatch::intoNewFolder(output) : common::WriteBatch(output);
   // Every entry's file is named first: a model's material library refers to
   // the images extracted beside it by their files.
   std::vector<std::string> extracted;
@@ -109,8 +122,8 @@ common::Status extractViv(const std::string& input, const std::string& output,
     const viv::Entry& entry = archive->Entries[index];
     std::string file = viv::uniqueName(used, viv::safeName(entry.Name));
     // An entry named like the archive must not replace it, whatever path
-    // leads to the archive.
-    while (common::filesystem::sameFile(joinPath(output, file), input)) {
+    // leads to the archive; a folder that did not exist holds no archive.
+    while (!newFolder && common::filesystem::sameFile(joinPath(output, file), input)) {
       file = viv::uniqueName(used, viv::safeName(entry.Name));
     }
     if (full) manifest.Entries[index].File = file;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "common/atomic_write.hpp"
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
+#include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/quote.hpp"
 #include "common/utf8.hpp"
@@ -53,6 +55,7 @@ struct Collected {
   std::string relative;
   std::string path;
   common::SharedBytes packed;
+  std::uint64_t size = 0;
 };
 
 class Walk {
@@ -81,13 +84,23 @@ class Walk {
 
   common::Status visit(const fs::directory_entry& entry, const std::string& relative) {
     const std::string path = common::fromPath(entry.path());
-    std::error_code error;
-    const fs::file_status status = entry.symlink_status(error);
-    if (error) return std::unexpected(common::fileSystemError("lstat", path, error));
-    if (fs::is_directory(status)) return folderEntry(entry.path(), path, relative);
+    // One look tells the kind and the size of a regular file.
+    std::uint64_t size = 0;
+    const common::filesystem::FileKind kind = common::filesystem::kindOf(path, false, size);
+    if (kind == common::filesystem::FileKind::other ||
+        kind == common::filesystem::FileKind::missing) {
+      std::error_code error;
+      (void)entry.symlink_status(error);
+      if (error) return std::unexpected(common::fileSystemError("lstat", path, error));
+    }
+    if (kind == common::filesystem::FileKind::directory) {
+      return folderEntry(entry.path(), path, relative);
+    }
     if (relative == viv::kVivManifestName || samePath(path, output_)) return {};
-    if (!fs::is_regular_file(status)) return common::failf("{} is not a regular file", path);
-    found_.push_back({relative, path, {}});
+    if (kind != common::filesystem::FileKind::regular) {
+      return common::failf("{} is not a regular file", path);
+    }
+    found_.push_back({relative, path, {}, size});
     return {};
   }
 
@@ -172,35 +185,88 @@ common::Result<std::vector<Placed>> archiveOrder(const std::vector<Collected>& f
   return ordered;
 }
 
-// The bytes of every file in order; the files of the folder read together.
-common::Result<std::vector<common::SharedBytes>> readCollected(const std::vector<Placed>& ordered) {
-  std::vector<std::string> paths;
-  for (const Placed& placed : ordered) {
-    if (!placed.file->path.empty()) paths.push_back(placed.file->path);
+// The bytes of every file in order. With standIns, files are not read but
+// stood in for, and the archive's writer copies them file to file; otherwise
+// each is seen through a mapping of its file. Either way packing holds no
+// more of the folder in memory than the pages it looks at.
+common::Result<std::vector<common::SharedBytes>> readCollected(const std::vector<Placed>& ordered,
+                                                               bool standIns) {
+  std::optional<std::vector<common::SharedBytes>> stoodIn;
+  if (standIns) {
+    std::vector<std::string> paths;
+    std::vector<std::uint64_t> sizes;
+    for (const Placed& placed : ordered) {
+      if (placed.file->path.empty()) continue;
+      paths.push_back(placed.file->path);
+      sizes.push_back(placed.file->size);
+    }
+    stoodIn = common::standInFiles(paths, sizes);
   }
-  auto read = common::readFiles(paths);
-  if (!read) return std::unexpected(read.error());
   std::vector<common::SharedBytes> bytes;
   bytes.reserve(ordered.size());
-  auto next = read->begin();
+  std::size_t next = 0;
   for (const Placed& placed : ordered) {
-    bytes.push_back(placed.file->path.empty() ? placed.file->packed : *next++);
+    if (placed.file->path.empty()) {
+      bytes.push_back(placed.file->packed);
+      continue;
+    }
+    if (stoodIn) {
+      bytes.push_back((*stoodIn)[next++]);
+      continue;
+    }
+    auto mapped = common::mapFile(placed.file->path);
+    if (!mapped) return std::unexpected(mapped.error());
+    bytes.push_back(std::move(*mapped));
   }
   return bytes;
+}
+
+// Whether restoring the manifest's layout compares no entry's bytes: its
+// ranges do not overlap, and its first gap holds a directory that places
+// every entry exactly where the manifest does, so that every comparison
+// meets the entry's own bytes.
+bool layoutComparesNoBytes(const std::optional<viv::vivManifest>& manifest) {
+  if (!manifest) return true;
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  for (const viv::vivGap& gap : manifest->Gaps) {
+    ranges.emplace_back(gap.Offset, static_cast<std::int64_t>(gap.Data.size()));
+  }
+  for (const viv::vivManifestEntry& entry : manifest->Entries) {
+    ranges.emplace_back(entry.Offset, entry.Size);
+  }
+  std::ranges::sort(ranges);
+  std::int64_t end = 0;
+  for (const auto& [offset, size] : ranges) {
+    if (offset < end || size < 0 || size > INT64_MAX - offset) return false;
+    end = offset + size;
+  }
+  if (manifest->Gaps.empty() || manifest->Gaps.front().Offset != 0) return false;
+  const auto directory =
+      viv::ReadDirectory(manifest->Gaps.front().Data.span(), static_cast<std::uint64_t>(end));
+  if (!directory || directory->size() != manifest->Entries.size()) return false;
+  for (std::size_t i = 0; i < directory->size(); ++i) {
+    const viv::DirectoryEntry& stored = (*directory)[i];
+    const viv::vivManifestEntry& entry = manifest->Entries[i];
+    if (stored.Name != entry.name() || stored.Offset != entry.Offset ||
+        stored.Length != entry.Size) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 common::Result<viv::File> collectVivEntries(const std::string& directory, const std::string& output,
                                             const std::optional<viv::vivManifest>& manifest,
-                                            bool sub) {
+                                            bool sub, bool standIns) {
   Walk walk(output, sub);
   if (auto walked = walk.folder(common::toPath(directory), ""); !walked) {
     return std::unexpected(walked.error());
   }
   const auto ordered = archiveOrder(walk.found(), directory, output, manifest);
   if (!ordered) return std::unexpected(ordered.error());
-  auto bytes = readCollected(*ordered);
+  auto bytes = readCollected(*ordered, standIns);
   if (!bytes) return std::unexpected(bytes.error());
   viv::File archive;
   archive.Entries.reserve(ordered->size());
@@ -228,6 +294,16 @@ void warnCarFailures(const viv::File& archive) {
   for (const validation::Issue& issue : report->Issues) {
     if (issue.Severity == "error") warn(fmt::format("{}: {}", issue.Entry, issue.Message));
   }
+}
+
+// Whether the folder holds a file named like a fedata record, whose car
+// warnCarFailures reads.
+bool namesARecord(const std::string& directory) {
+  const auto entries = common::folderEntries(common::toPath(directory));
+  if (!entries) return false;
+  return std::ranges::any_of(*entries, [](const fs::directory_entry& entry) {
+    return validation::isFedata(common::toLower(common::fromPath(entry.path().filename())));
+  });
 }
 
 }  // namespace
@@ -258,7 +334,11 @@ common::Status vivPack(const Words& args) {
 
   const auto manifest = readVivManifest(directory);
   if (!manifest) return std::unexpected(manifest.error());
-  const auto archive = collectVivEntries(directory, output, *manifest, sub);
+  // Files that nothing reads before the write are not read at all: the writer
+  // copies them into the archive. A car's files are read for its warnings.
+  const bool standIns =
+      validation.profile.empty() && layoutComparesNoBytes(*manifest) && !namesARecord(directory);
+  const auto archive = collectVivEntries(directory, output, *manifest, sub, standIns);
   if (!archive) return std::unexpected(archive.error());
   if (auto valid = validation.check(*archive); !valid) return valid;
   if (validation.profile.empty()) warnCarFailures(*archive);
