@@ -36,6 +36,7 @@
 
 #include "common/path_text.hpp"
 #include "tests/support/background_process.hpp"
+#include "tests/support/studio_session.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -45,6 +46,7 @@ using testing_support::FedataFields;
 using testing_support::makeArchive;
 using testing_support::makeFedata;
 using testing_support::readText;
+using testing_support::StudioSession;
 using testing_support::TempDir;
 using testing_support::writeText;
 using json = nlohmann::json;
@@ -187,30 +189,17 @@ class StudioProcess {
 
   // Starts the server and reads its address from the line it prints.
   void start() {
-    server = std::make_unique<BackgroundTrakker>(
-        std::vector<std::string>{"studio", "-no-browser", common::fromPath(dir.path())});
-    const std::string line = server->firstLine();
-    const std::string prefix = "trakker studio: http://127.0.0.1:";
-    ASSERT_THAT(line, testing::StartsWith(prefix));
-    port = std::stoi(line.substr(prefix.size()));
-    const std::string tokenMark = "/?token=";
-    ASSERT_NE(line.find(tokenMark), std::string::npos) << line;
-    token = line.substr(line.find(tokenMark) + tokenMark.size());
-    ASSERT_EQ(token.size(), 32u) << line;
+    ASSERT_NO_FATAL_FAILURE(session.start(dir.path()));
+    port = session.port;
+    token = session.token;
   }
 
   std::string cookie() const { return "trakker_token_" + std::to_string(port) + "=" + token; }
   std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
-  httplib::Client client() const {
-    httplib::Client http("127.0.0.1", port);
-    http.set_read_timeout(60, 0);
-    http.set_keep_alive(false);
-    return http;
-  }
+  httplib::Client client() const { return session.client(); }
   httplib::Headers withToken(httplib::Headers headers = {}) const {
-    headers.emplace("X-Trakker-Token", token);
-    return headers;
+    return session.withToken(std::move(headers));
   }
   httplib::Result get(const std::string& path, const httplib::Headers& headers) const {
     return client().Get(path, headers);
@@ -240,7 +229,7 @@ class StudioProcess {
   }
 
   TempDir dir;
-  std::unique_ptr<BackgroundTrakker> server;
+  StudioSession session;
   int port = 0;
   std::string token;
 };
@@ -567,7 +556,7 @@ TEST(StudioCommand, FailsAtOnceWithoutCarFoldersOrWithABadPort) {
 TEST_F(Studio, AnInterruptEndsItCleanly) {
   start();
   ASSERT_TRUE(get("/api/cars"));
-  EXPECT_EQ(server->interrupt(), 0);
+  EXPECT_EQ(session.server->interrupt(), 0);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -639,7 +628,7 @@ class StudioUnderAttack : public Studio {
   std::string headStart() const {
     return "GET /api/cars HTTP/1.1\r\nHost: " + host() + "\r\nX-Trakker-Token: " + token + "\r\n";
   }
-  std::optional<double> memory() const { return residentMiB(server->pid()); }
+  std::optional<double> memory() const { return residentMiB(session.server->pid()); }
 
   // A request of the page, which must be answered while the attack holds.
   void expectAnswered(std::string_view attack) {
@@ -772,9 +761,9 @@ TEST_F(StudioUnderAttack, SIGTERMEndsItWhateverAClientDoes) {
   RawConnection idle(port);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const auto start = Clock::now();
-  ASSERT_EQ(::kill(server->pid(), SIGTERM), 0);
+  ASSERT_EQ(::kill(session.server->pid(), SIGTERM), 0);
   // interrupt waits 20 s and then kills it, which gives -1.
-  EXPECT_EQ(server->interrupt(), 0);
+  EXPECT_EQ(session.server->interrupt(), 0);
   report("SIGTERM with a trickling client", "the process ended after",
          fmt(secondsSince(start) * 1000) + " ms");
 }

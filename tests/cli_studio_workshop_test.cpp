@@ -17,8 +17,8 @@
 
 #include "common/path_text.hpp"
 #include "resources/textures/tga.hpp"
-#include "tests/support/background_process.hpp"
 #include "tests/support/carp_fixtures.hpp"
+#include "tests/support/studio_session.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -85,13 +85,7 @@ class Workshop : public testing::Test {
   void SetUp() override {
     writeCar("car00", carEntries(viper()));
     writeCar("car01", carEntries(diablo()));
-    server = std::make_unique<BackgroundTrakker>(
-        std::vector<std::string>{"studio", "-no-browser", common::fromPath(dir.path())});
-    const std::string line = server->firstLine();
-    const std::string prefix = "trakker studio: http://127.0.0.1:";
-    ASSERT_THAT(line, testing::StartsWith(prefix));
-    port = std::stoi(line.substr(prefix.size()));
-    token = line.substr(line.find("/?token=") + 8);
+    ASSERT_NO_FATAL_FAILURE(studio.start(dir.path()));
   }
 
   void writeCar(const std::string& folder, const Entries& entries) {
@@ -104,23 +98,16 @@ class Workshop : public testing::Test {
     return dir.path() / ".trakker-history" / "DATA" / "CARS" / folder;
   }
 
-  httplib::Client client() const {
-    httplib::Client http("127.0.0.1", port);
-    http.set_read_timeout(60, 0);
-    http.set_keep_alive(false);
-    return http;
-  }
-  httplib::Headers headers() const { return {{"X-Trakker-Token", token}}; }
   // The reply's status and its JSON body.
   std::pair<int, json> get(const std::string& path) const {
-    const auto reply = client().Get(path, headers());
+    const auto reply = studio.client().Get(path, studio.withToken());
     EXPECT_TRUE(reply);
     if (!reply) return {0, {}};
     return {reply->status, json::parse(reply->body)};
   }
   std::pair<int, json> post(const std::string& path, const std::string& body,
                             const std::string& type = "application/json") const {
-    const auto reply = client().Post(path, headers(), body, type);
+    const auto reply = studio.client().Post(path, studio.withToken(), body, type);
     EXPECT_TRUE(reply);
     if (!reply) return {0, {}};
     return {reply->status, json::parse(reply->body)};
@@ -141,9 +128,7 @@ class Workshop : public testing::Test {
   }
 
   TempDir dir;
-  std::unique_ptr<BackgroundTrakker> server;
-  int port = 0;
-  std::string token;
+  StudioSession studio;
 };
 
 TEST_F(Workshop, AStagedSaveOfThreeLanguagesIsOneWriteOfExactlyThoseBytes) {
@@ -293,8 +278,7 @@ TEST_F(Workshop, ARefusedArchiveIsNotCopied) {
 #ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  const auto large = client().Post("/api/cars/add", headers(), std::string((64u << 20) + 1, 'B'),
-                                   "application/octet-stream");
+  const auto large = studio.upload("/api/cars/add", std::string((64u << 20) + 1, 'B'));
   EXPECT_TRUE(!large || large->status == 413);
   EXPECT_EQ(filesIn(dir.path() / "DATA" / "CARS"), (std::vector<std::string>{"car00", "car01"}));
   // And the server keeps serving.

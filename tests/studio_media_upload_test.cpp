@@ -22,8 +22,8 @@
 #include "resources/sound/wav.hpp"
 #include "resources/textures/png.hpp"
 #include "resources/textures/tga.hpp"
-#include "tests/support/background_process.hpp"
 #include "tests/support/sound_fixtures.hpp"
+#include "tests/support/studio_session.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/texture_fixtures.hpp"
 #include "viv/viv.hpp"
@@ -95,13 +95,7 @@ class StudioUploads : public testing::Test {
                            {"car.fsh", carContainer()},
                            {"car00.tga", tgaFile(2, 1, filler(8, 7))},
                            {"car.bnk", carBank()}}));
-    server = std::make_unique<BackgroundTrakker>(
-        std::vector<std::string>{"studio", "-no-browser", common::fromPath(dir.path())});
-    const std::string line = server->firstLine();
-    const std::string prefix = "trakker studio: http://127.0.0.1:";
-    ASSERT_THAT(line, testing::StartsWith(prefix));
-    port = std::stoi(line.substr(prefix.size()));
-    token = line.substr(line.find("/?token=") + 8);
+    ASSERT_NO_FATAL_FAILURE(studio.start(dir.path()));
     const auto cars = get("/api/cars");
     ASSERT_TRUE(cars);
     key = json::parse(cars->body).at("cars").at(0).at("key").get<std::string>();
@@ -111,17 +105,12 @@ class StudioUploads : public testing::Test {
     return dir.path() / "DATA" / "CARS" / "car00" / "car.viv";
   }
 
-  httplib::Client client() const {
-    httplib::Client http("127.0.0.1", port);
-    http.set_read_timeout(120, 0);
-    http.set_keep_alive(false);
-    return http;
-  }
+  httplib::Client client() const { return studio.client(); }
   httplib::Result get(const std::string& path) const {
-    return client().Get(path, {{"X-Trakker-Token", token}});
+    return client().Get(path, studio.withToken());
   }
   httplib::Result upload(const std::string& path, const std::string& bytes) const {
-    return client().Post(path, {{"X-Trakker-Token", token}}, bytes, "application/octet-stream");
+    return studio.upload(path, bytes);
   }
   std::string car(const std::string& what) const { return "/api/car/" + key + "/" + what; }
 
@@ -138,9 +127,7 @@ class StudioUploads : public testing::Test {
   }
 
   TempDir dir;
-  std::unique_ptr<BackgroundTrakker> server;
-  int port = 0;
-  std::string token;
+  StudioSession studio;
   std::string key;
 };
 
@@ -267,7 +254,7 @@ TEST_F(StudioUploads, HostileUploadsGetTheirReasonAndTheServerKeepsServing) {
   EXPECT_TRUE(!large || large->status == 413);
   // JSON is still what every other change must be.
   const auto plain =
-      client().Post(car("fedata"), {{"X-Trakker-Token", token}}, "x", "application/octet-stream");
+      client().Post(car("fedata"), studio.withToken(), "x", "application/octet-stream");
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->status, 415);
 
