@@ -84,15 +84,7 @@ std::string refusalJSON(const validation::Report& report) {
   }
   writer.member("error", "the car profile refuses this archive: " + common::join(errors, "; "));
   writer.key("issues");
-  writer.beginArray();
-  for (const validation::Issue& issue : report.Issues) {
-    writer.beginObject();
-    writer.member("severity", issue.Severity);
-    writer.member("entry", issue.Entry);
-    writer.member("message", issue.Message);
-    writer.endObject();
-  }
-  writer.endArray();
+  validation::writeIssuesJSON(writer, report.Issues);
   writer.endObject();
   return writer.finish();
 }

@@ -53,15 +53,7 @@ void writeVerdict(common::JsonWriter& writer, const Verdict& verdict) {
   writer.beginObject();
   writer.member("status", verdict.status);
   writer.key("issues");
-  writer.beginArray();
-  for (const validation::Issue& issue : verdict.issues) {
-    writer.beginObject();
-    writer.member("severity", issue.Severity);
-    writer.member("entry", issue.Entry);
-    writer.member("message", issue.Message);
-    writer.endObject();
-  }
-  writer.endArray();
+  validation::writeIssuesJSON(writer, verdict.issues);
   writer.endObject();
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/bytes.hpp"
 #include "common/error.hpp"
+#include "common/json_writer.hpp"
 #include "viv/viv.hpp"
 
 // The car profile: whether an archive is usable by the game as a car.
@@ -37,5 +38,7 @@ bool isFedata(std::string_view name);
 
 // The report as JSON, with its final line feed.
 std::string reportJSON(const Report& report);
+// The issues as a JSON array of {"entry", "severity", "message"}.
+void writeIssuesJSON(common::JsonWriter& json, const std::vector<Issue>& issues);
 
 }  // namespace validation

@@ -3,6 +3,18 @@
 
 namespace validation {
 
+void writeIssuesJSON(common::JsonWriter& json, const std::vector<Issue>& issues) {
+  json.beginArray();
+  for (const Issue& issue : issues) {
+    json.beginObject();
+    json.member("entry", issue.Entry);
+    json.member("severity", issue.Severity);
+    json.member("message", issue.Message);
+    json.endObject();
+  }
+  json.endArray();
+}
+
 std::string reportJSON(const Report& report) {
   common::JsonWriter json;
   json.beginObject();
@@ -13,18 +25,7 @@ std::string reportJSON(const Report& report) {
   json.key("checked");
   json.number(report.Checked);
   json.key("issues");
-  json.beginArray();
-  for (const Issue& issue : report.Issues) {
-    json.beginObject();
-    json.key("entry");
-    json.string(issue.Entry);
-    json.key("severity");
-    json.string(issue.Severity);
-    json.key("message");
-    json.string(issue.Message);
-    json.endObject();
-  }
-  json.endArray();
+  writeIssuesJSON(json, report.Issues);
   json.endObject();
   return json.finish();
 }
