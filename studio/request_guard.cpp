@@ -1,8 +1,8 @@
 #include "studio/request_guard.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "studio/http_error.hpp"
 #include "studio/token.hpp"
 
 namespace studio {
@@ -111,8 +111,7 @@ bool RequestGuard::isOwnOrigin(std::string_view origin) const {
 }
 
 void refuse(Response& response, int status, std::string_view message) {
-  response.status = status;
-  response.setContent(nlohmann::json{{"error", message}}.dump() + "\n", "application/json");
+  sendError(response, {status, std::string(message)});
 }
 
 void finishResponse(Response& response) {

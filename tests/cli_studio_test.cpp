@@ -322,7 +322,7 @@ TEST_F(Studio, AChangeNeedsTheTokenHeaderAndJSON) {
                          std::to_string(2 << 20) + "\r\n\r\n"));
   EXPECT_TRUE(large.closedByServer(std::chrono::seconds(30)));
   EXPECT_THAT(large.received(), testing::StartsWith("HTTP/1.1 413 "));
-  EXPECT_THAT(large.received(), testing::HasSubstr("{\"error\":"));
+  EXPECT_THAT(large.received(), testing::HasSubstr("\"error\": "));
   EXPECT_EQ(readText(archivePath("car00")), before);
 }
 
