@@ -21,6 +21,7 @@
 #include <io.h>
 #else
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "common/fatal_signals.hpp"
@@ -130,6 +131,26 @@ std::optional<MappedSource> mappedSource(ByteSpan bytes) {
     live.openedFd = file.fd;
   }
   return MappedSource{live.openedFd, offset, mapping.path};
+}
+
+void releaseMappedPages(ByteSpan bytes) {
+#ifndef _WIN32
+  if (bytes.empty()) return;
+  auto& live = registry();
+  const std::scoped_lock guard(live.lock);
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  auto after = live.mappings.upper_bound(first);
+  if (after == live.mappings.begin()) return;
+  const auto& [begin, mapping] = *std::prev(after);
+  const std::uintptr_t offset = first - begin;
+  if (offset > mapping.size || bytes.size() > mapping.size - offset) return;
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (first + page - 1) / page * page;
+  const std::uintptr_t to = (first + bytes.size()) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)bytes;
+#endif
 }
 
 namespace {

@@ -31,6 +31,12 @@ struct MappedSource {
 };
 std::optional<MappedSource> mappedSource(ByteSpan bytes);
 
+// Lets the system take back the memory of the whole pages of bytes when they
+// lie inside a live mapping of mapFile, for a reader that is done with them:
+// read again, they come back from the file. Nothing for other bytes, and on
+// systems that do not give such pages back.
+void releaseMappedPages(ByteSpan bytes);
+
 // Stand-ins for the bytes of regular files of the sizes given, for a command
 // that moves files into another file unread: each is a range of its own in a
 // reserved region that no one may read (a read ends the process), and

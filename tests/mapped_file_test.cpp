@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "common/file_io.hpp"
 #include "common/mapped_file.hpp"
@@ -32,6 +33,29 @@ TEST(MapFile, GivesTheFileBytesForAsLongAsTheyAreShared) {
   }
   // The slice keeps the mapping alive after the whole view has gone.
   EXPECT_EQ(common::asText(part.span()), content.substr(4096, 100));
+}
+
+// Given back or not, the bytes read the same: released pages come back from
+// the file, and bytes outside any mapping are left alone.
+TEST(MapFile, ReleasedPagesReadTheFileAgain) {
+  TempDir dir;
+  std::string content(5 * 4096 + 123, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 5);
+  writeText(dir / "model.obj", content);
+  const auto mapped = common::mapFile(dir / "model.obj");
+  ASSERT_TRUE(mapped.has_value()) << mapped.error().message;
+  const common::ByteSpan bytes = mapped->span();
+  for (const auto& [offset, size] : {std::pair<std::size_t, std::size_t>{100, 3 * 4096},
+                                     {0, content.size()},
+                                     {4096, 4096},
+                                     {content.size() - 1, 1},
+                                     {content.size(), 0}}) {
+    common::releaseMappedPages(bytes.subspan(offset, size));
+    EXPECT_EQ(common::asText(bytes), content) << offset << " " << size;
+  }
+  common::ByteVector held(bytes.begin(), bytes.end());
+  common::releaseMappedPages(held);
+  EXPECT_EQ(common::asText(held), content);
 }
 
 TEST(MapFile, EmptyFileGivesNoBytes) {

@@ -186,16 +186,17 @@ common::Status createFCECommand(const Words& args) {
       return common::failf("output {} would overwrite the input {}", target, source);
     }
   }
-  const auto model = common::readFile(input);
+  // Mapped, so that the reader can give back the text it has read.
+  const auto model = common::mapFile(input);
   if (!model) return std::unexpected(model.error());
-  std::optional<common::ByteVector> damaged;
+  std::optional<common::SharedBytes> damaged;
   if (!damagedPath.empty()) {
-    auto read = common::readFile(damagedPath);
+    auto read = common::mapFile(damagedPath);
     if (!read) return std::unexpected(read.error());
     damaged = std::move(*read);
   }
   const auto fce = resources::CreateFCEWithWarnings(
-      *model, damaged ? std::optional<common::ByteSpan>(*damaged) : std::nullopt);
+      model->span(), damaged ? std::optional<common::ByteSpan>(damaged->span()) : std::nullopt);
   if (!fce) return std::unexpected(fce.error());
   for (const std::string& warning : fce->warnings) warn(fmt::format("{}: {}", input, warning));
   if (auto written = common::writeFileAtomic(target, fce->bytes); !written) return written;

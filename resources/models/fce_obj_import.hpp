@@ -22,10 +22,12 @@
 namespace resources {
 
 // One face corner, as 0-based indices; vn is -1 when the corner names no normal.
+// 32-bit indices keep a face at 44 bytes: a table of 2^31 entries would take
+// a text of more than 12 GiB.
 struct objCorner {
-  std::size_t v = 0;
-  std::size_t vt = 0;
-  std::int64_t vn = -1;
+  std::uint32_t v = 0;
+  std::uint32_t vt = 0;
+  std::int32_t vn = -1;
 };
 
 struct objFace {
@@ -108,7 +110,9 @@ struct fceMesh {
 
 struct objDocument {
   std::vector<std::array<double, 3>> vertices{};
-  std::vector<std::array<double, 2>> uvs{};
+  // The texture coordinates as a face takes them: u, and v counted from the
+  // top (1 - v).
+  std::vector<std::array<float, 2>> uvs{};
   std::vector<fceVec> normals{};
   objObjects objects{};
   // Per vertex: whether a face corner anywhere in the file uses it.

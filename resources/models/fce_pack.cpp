@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/mapped_file.hpp"
 #include "resources/models/fce3.hpp"
 #include "resources/models/fce_obj.hpp"
 #include "resources/models/fce_part_changes.hpp"
@@ -44,18 +45,29 @@ common::Result<fceMetadata> projectMetadata(const manifestRead& read,
 
 namespace {
 
+// The compared text is given back every this many bytes when it is mapped.
+constexpr std::size_t kReleasedRun = std::size_t{4} << 20;
+
 // Whether text is the donor's OBJ text, compared piece by piece as the text is
 // made, so that it is never held whole and a difference ends the comparison.
+// What was compared is given back, so that the two texts and the donor are
+// not held at once.
 bool sameAsExport(common::ByteSpan donor, bool damaged, common::ByteSpan text) {
   std::size_t compared = 0;
+  std::size_t released = 0;
   const auto exported = exportFCEOBJ(donor, damaged, [&](common::ByteSpan piece) -> common::Status {
     if (piece.size() > text.size() - compared ||
         !std::ranges::equal(piece, text.subspan(compared, piece.size()))) {
       return common::fail("differs");
     }
     compared += piece.size();
+    if (compared - released >= kReleasedRun) {
+      common::releaseMappedPages(text.subspan(released, compared - released));
+      released = compared;
+    }
     return {};
   });
+  common::releaseMappedPages(text.subspan(released, compared - released));
   return exported && compared == text.size();
 }
 

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <map>
+#include <optional>
+#include <utility>
 
 #include "resources/models/fce_nearest_vertex.hpp"
 #include "resources/models/fce_rebuild.hpp"
@@ -31,15 +32,61 @@ fceVec donorVector(common::ByteSpan donor, std::size_t field, std::size_t k) {
   return fceVector(donor, static_cast<std::size_t>(fceTable(donor, field)) + kFCEVectorSize * k);
 }
 
+// Where each vertex and triangle of the new model comes from in the donor, in
+// the tables' order, beside the meshes that give their values. The values are
+// made as each table is written, so that no table is held twice.
 struct Geometry {
-  std::vector<fceVec> positions;
-  std::vector<fceVec> normals;
-  std::vector<fceVec> damagedPositions;
-  std::vector<fceVec> damagedNormals;
-  std::vector<std::int64_t> vertexSource;
-  std::vector<triangle> triangles;
-  std::vector<std::int64_t> triangleSource;
+  const std::vector<fceMesh>& meshes;
+  const std::vector<fceMesh>* damage;
+  std::vector<std::int64_t> vertexSource{};
+  std::vector<std::int64_t> triangleSource{};
 };
+
+// What the four vector tables hold for one vertex.
+struct VertexValues {
+  fceVec position;
+  fceVec normal;
+  fceVec damagedPosition;
+  fceVec damagedNormal;
+};
+
+VertexValues vertexValues(common::ByteSpan donor, const fceMesh& mesh, const fceMesh* damage,
+                          std::size_t j, std::int64_t source) {
+  const auto k = static_cast<std::size_t>(source);
+  const fceVec v = mesh.vertices[j];
+  fceVec n = mesh.normals[j];
+  if (!mesh.normalKnown[j] && source >= 0) n = donorVector(donor, kFCENormalTable, k);
+  fceVec dv = v;
+  fceVec dn = n;
+  if (damage != nullptr) {
+    dv = damage->vertices[j];
+    dn = damage->normals[j];
+    if (!damage->normalKnown[j] && source >= 0) {
+      dn = donorVector(donor, kFCEDamagedNormalTable, k);
+    }
+  } else if (source >= 0) {
+    // The donor's damage offset carried over to the new position.
+    dv = carried(v, donorVector(donor, kFCEVertexTable, k),
+                 donorVector(donor, kFCEDamagedVertexTable, k));
+    dn = carried(n, donorVector(donor, kFCENormalTable, k),
+                 donorVector(donor, kFCEDamagedNormalTable, k));
+  }
+  return {v, n, dv, dn};
+}
+
+// Calls visit with the part, the number and the values of every vertex of the
+// new model, in order.
+template <typename Visit>
+void forEachVertex(common::ByteSpan donor, const Geometry& geometry, const Visit& visit) {
+  std::size_t g = 0;
+  for (std::size_t i = 0; i < geometry.meshes.size(); ++i) {
+    const fceMesh& mesh = geometry.meshes[i];
+    const fceMesh* damage = geometry.damage != nullptr ? &(*geometry.damage)[i] : nullptr;
+    for (std::size_t j = 0; j < mesh.vertices.size(); ++j, ++g) {
+      visit(i, g, vertexValues(donor, mesh, damage, j, geometry.vertexSource[g]));
+    }
+  }
+}
 
 // The donor vertex each mesh vertex continues: the same position in the list
 // when the part kept its vertex count, else the nearest one; -1 for a new part.
@@ -66,134 +113,133 @@ std::vector<std::int64_t> vertexSources(common::ByteSpan donor, const fcePart& p
 }
 
 void appendPart(common::ByteSpan donor, std::span<std::uint8_t> header, std::size_t i,
-                const fcePart& part, const fceMesh& mesh, const fceMesh* damage, Geometry& out) {
-  fcePut(header, kFCEPartFirstVertex + 4 * i, static_cast<std::uint32_t>(out.positions.size()));
+                const fcePart& part, const fceMesh& mesh, Geometry& out) {
+  fcePut(header, kFCEPartFirstVertex + 4 * i, static_cast<std::uint32_t>(out.vertexSource.size()));
   fcePut(header, kFCEPartVertexCount + 4 * i, static_cast<std::uint32_t>(mesh.vertices.size()));
-  fcePut(header, kFCEPartFirstTriangle + 4 * i, static_cast<std::uint32_t>(out.triangles.size()));
+  fcePut(header, kFCEPartFirstTriangle + 4 * i,
+         static_cast<std::uint32_t>(out.triangleSource.size()));
   fcePut(header, kFCEPartTriangleCount + 4 * i, static_cast<std::uint32_t>(mesh.triangles.size()));
 
   const std::vector<std::int64_t> sources = vertexSources(donor, part, mesh);
-  for (std::size_t j = 0; j < mesh.vertices.size(); ++j) {
-    const std::int64_t source = sources[j];
-    const auto k = static_cast<std::size_t>(source);
-    const fceVec v = mesh.vertices[j];
-    fceVec n = mesh.normals[j];
-    if (!mesh.normalKnown[j] && source >= 0) n = donorVector(donor, kFCENormalTable, k);
-    fceVec dv = v;
-    fceVec dn = n;
-    if (damage != nullptr) {
-      dv = damage->vertices[j];
-      dn = damage->normals[j];
-      if (!damage->normalKnown[j] && source >= 0) {
-        dn = donorVector(donor, kFCEDamagedNormalTable, k);
-      }
-    } else if (source >= 0) {
-      // The donor's damage offset carried over to the new position.
-      dv = carried(v, donorVector(donor, kFCEVertexTable, k),
-                   donorVector(donor, kFCEDamagedVertexTable, k));
-      dn = carried(n, donorVector(donor, kFCENormalTable, k),
-                   donorVector(donor, kFCEDamagedNormalTable, k));
-    }
-    out.vertexSource.push_back(source);
-    out.positions.push_back(v);
-    out.normals.push_back(n);
-    out.damagedPositions.push_back(dv);
-    out.damagedNormals.push_back(dn);
-  }
-
-  // Triangles are matched by position only; the donor gives the reserved words.
-  const std::size_t triangleTable = static_cast<std::size_t>(fceTable(donor, kFCETriangleTable));
+  out.vertexSource.insert(out.vertexSource.end(), sources.begin(), sources.end());
+  // Triangles are matched by position only.
   for (std::size_t j = 0; j < mesh.triangles.size(); ++j) {
-    triangle t = mesh.triangles[j];
-    std::int64_t source = -1;
-    if (j < part.numT) {
-      source = static_cast<std::int64_t>(part.firstT + j);
-      const std::size_t record = triangleTable + kTriangleSize * static_cast<std::size_t>(source);
-      for (std::size_t c = 0; c < 3; ++c) t.Reserved[c] = fceU32(donor, record + 16 + 4 * c);
-    }
-    out.triangleSource.push_back(source);
-    out.triangles.push_back(t);
+    out.triangleSource.push_back(j < part.numT ? static_cast<std::int64_t>(part.firstT + j) : -1);
   }
 }
 
 // The half size widened by the damaged positions derived here.
-void widenHalfSize(std::span<std::uint8_t> header, const std::vector<fcePart>& parts,
-                   const std::vector<fceMesh>& meshes, const Geometry& geometry) {
+void widenHalfSize(std::span<std::uint8_t> header, common::ByteSpan donor,
+                   const std::vector<fcePart>& parts, const Geometry& geometry) {
   fceVec half = fceVector(header, kFCEHalfSize);
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  forEachVertex(donor, geometry, [&](std::size_t i, std::size_t, const VertexValues& values) {
     const fceVec origin = parts[i].origin;
-    for (std::size_t j = 0; j < meshes[i].vertices.size(); ++j) {
-      const fceVec p = geometry.damagedPositions[first + j];
-      const auto widen = [](float& current, float position, float offset) {
-        const auto x = static_cast<float>(
-            std::abs(static_cast<double>(position) + static_cast<double>(offset)));
-        if (x > current) current = x;
-      };
-      widen(half.x, p.x, origin.x);
-      widen(half.y, p.y, origin.y);
-      widen(half.z, p.z, origin.z);
-    }
-    first += meshes[i].vertices.size();
-  }
+    const fceVec p = values.damagedPosition;
+    const auto widen = [](float& current, float position, float offset) {
+      const auto x =
+          static_cast<float>(std::abs(static_cast<double>(position) + static_cast<double>(offset)));
+      if (x > current) current = x;
+    };
+    widen(half.x, p.x, origin.x);
+    widen(half.y, p.y, origin.y);
+    widen(half.z, p.z, origin.z);
+  });
   fceWriteVector(header, kFCEHalfSize, half);
 }
 
-common::ByteVector vectorTable(const std::vector<fceVec>& values) {
-  common::ByteVector bytes(kFCEVectorSize * values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    fceWriteVector(bytes, kFCEVectorSize * i, values[i]);
-  return bytes;
+// One of the vector tables, or with plainField an undamaged one: the donor's
+// difference from the plain table carried over to each continued vertex.
+void writeVectors(std::span<std::uint8_t> table, common::ByteSpan donor, const Geometry& geometry,
+                  fceVec VertexValues::*member, std::optional<std::size_t> plainField,
+                  std::size_t field) {
+  forEachVertex(donor, geometry, [&](std::size_t, std::size_t g, const VertexValues& values) {
+    fceVec value = values.*member;
+    const std::int64_t source = geometry.vertexSource[g];
+    if (plainField && source >= 0) {
+      const auto k = static_cast<std::size_t>(source);
+      value = carried(value, donorVector(donor, *plainField, k), donorVector(donor, field, k));
+    }
+    fceWriteVector(table, kFCEVectorSize * g, value);
+  });
 }
 
-// The undamaged table: the donor's difference from the plain table carried
-// over to each continued vertex.
-common::ByteVector undamagedTable(common::ByteSpan donor, std::size_t plainField,
-                                  std::size_t undamagedField, const std::vector<fceVec>& values,
-                                  const std::vector<std::int64_t>& sources) {
-  std::vector<fceVec> result = values;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (sources[i] < 0) continue;
-    const auto k = static_cast<std::size_t>(sources[i]);
-    result[i] = carried(values[i], donorVector(donor, plainField, k),
-                        donorVector(donor, undamagedField, k));
+// The triangles of the meshes, with the reserved words of the donor triangle
+// each continues.
+void writeTriangles(std::span<std::uint8_t> table, common::ByteSpan donor,
+                    const std::vector<fceMesh>& meshes, const std::vector<std::int64_t>& sources) {
+  const std::size_t donorTable = static_cast<std::size_t>(fceTable(donor, kFCETriangleTable));
+  std::size_t i = 0;
+  for (const fceMesh& mesh : meshes) {
+    for (triangle t : mesh.triangles) {
+      if (sources[i] >= 0) {
+        const std::size_t record =
+            donorTable + kTriangleSize * static_cast<std::size_t>(sources[i]);
+        for (std::size_t c = 0; c < 3; ++c) t.Reserved[c] = fceU32(donor, record + 16 + 4 * c);
+      }
+      encodeFCETriangle(t, table.data() + kTriangleSize * i);
+      ++i;
+    }
   }
-  return vectorTable(result);
 }
 
-// stride bytes per element, from the donor's element source or zero.
-common::ByteVector carriedTable(common::ByteSpan donor, const fceGeometryTable& table,
-                                const std::vector<std::int64_t>& sources) {
-  common::ByteVector bytes(table.stride * sources.size());
-  const auto start = static_cast<std::size_t>(fceTable(donor, table.field));
+// stride bytes per element, from the donor's element source; the table is
+// zero where there is none.
+void writeCarried(std::span<std::uint8_t> table, common::ByteSpan donor,
+                  const fceGeometryTable& geometryTable, const std::vector<std::int64_t>& sources) {
+  const std::size_t stride = geometryTable.stride;
+  const auto start = static_cast<std::size_t>(fceTable(donor, geometryTable.field));
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (sources[i] < 0) continue;
-    const std::size_t from = start + table.stride * static_cast<std::size_t>(sources[i]);
-    std::copy_n(donor.begin() + static_cast<std::ptrdiff_t>(from), table.stride,
-                bytes.begin() + static_cast<std::ptrdiff_t>(table.stride * i));
+    const std::size_t from = start + stride * static_cast<std::size_t>(sources[i]);
+    std::copy_n(donor.begin() + static_cast<std::ptrdiff_t>(from), stride,
+                table.begin() + static_cast<std::ptrdiff_t>(stride * i));
   }
-  return bytes;
 }
 
-std::map<std::size_t, common::ByteVector> tableContents(common::ByteSpan donor,
-                                                        const Geometry& geometry) {
-  std::map<std::size_t, common::ByteVector> contents;
-  contents[kFCEVertexTable] = vectorTable(geometry.positions);
-  contents[kFCENormalTable] = vectorTable(geometry.normals);
-  contents[kFCEDamagedVertexTable] = vectorTable(geometry.damagedPositions);
-  contents[kFCEDamagedNormalTable] = vectorTable(geometry.damagedNormals);
-  contents[kFCEUndamagedVertexTable] = undamagedTable(
-      donor, kFCEVertexTable, kFCEUndamagedVertexTable, geometry.positions, geometry.vertexSource);
-  contents[kFCEUndamagedNormalTable] = undamagedTable(
-      donor, kFCENormalTable, kFCEUndamagedNormalTable, geometry.normals, geometry.vertexSource);
-  contents[kFCETriangleTable] = encodeFCETriangles(geometry.triangles);
-  for (const fceGeometryTable& table : fceGeometryTables) {
-    if (contents.contains(table.field)) continue;
-    contents[table.field] = carriedTable(
-        donor, table, table.triangles ? geometry.triangleSource : geometry.vertexSource);
+// The new model's tables, each written straight into its place in the model.
+struct Tables {
+  common::ByteSpan donor;
+  const Geometry& geometry;
+
+  std::size_t size(std::size_t field) const {
+    if (field == kFCETriangleTable) return kTriangleSize * geometry.triangleSource.size();
+    for (const fceGeometryTable& table : fceGeometryTables) {
+      if (table.field == field) {
+        return table.stride *
+               (table.triangles ? geometry.triangleSource.size() : geometry.vertexSource.size());
+      }
+    }
+    return kFCEVectorSize * geometry.vertexSource.size();
   }
-  return contents;
-}
+
+  void write(std::size_t field, std::span<std::uint8_t> table) const {
+    const std::pair<std::size_t, fceVec VertexValues::*> vectorTables[] = {
+        {kFCEVertexTable, &VertexValues::position},
+        {kFCENormalTable, &VertexValues::normal},
+        {kFCEDamagedVertexTable, &VertexValues::damagedPosition},
+        {kFCEDamagedNormalTable, &VertexValues::damagedNormal}};
+    for (const auto& [vectorField, member] : vectorTables) {
+      if (field == vectorField) {
+        return writeVectors(table, donor, geometry, member, std::nullopt, field);
+      }
+    }
+    if (field == kFCEUndamagedVertexTable) {
+      return writeVectors(table, donor, geometry, &VertexValues::position, kFCEVertexTable, field);
+    }
+    if (field == kFCEUndamagedNormalTable) {
+      return writeVectors(table, donor, geometry, &VertexValues::normal, kFCENormalTable, field);
+    }
+    if (field == kFCETriangleTable)
+      return writeTriangles(table, donor, geometry.meshes, geometry.triangleSource);
+    for (const fceGeometryTable& geometryTable : fceGeometryTables) {
+      if (geometryTable.field == field) {
+        return writeCarried(
+            table, donor, geometryTable,
+            geometryTable.triangles ? geometry.triangleSource : geometry.vertexSource);
+      }
+    }
+  }
+};
 
 struct span {
   std::uint64_t start = 0;
@@ -211,25 +257,26 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
                               const std::vector<fcePart>& parts, const std::vector<fceMesh>& meshes,
                               const std::vector<fceMesh>* damage) {
   common::ByteVector header(donor.begin(), donor.begin() + kFCEHeaderSize);
-  std::vector<fcePositions> meshPositions;
-  std::vector<fcePositions> damagePositions;
-  for (const fceMesh& mesh : meshes) meshPositions.push_back(mesh.vertices);
-  if (damage != nullptr) {
-    for (const fceMesh& mesh : *damage) damagePositions.push_back(mesh.vertices);
+  {
+    std::vector<fcePositions> meshPositions;
+    std::vector<fcePositions> damagePositions;
+    for (const fceMesh& mesh : meshes) meshPositions.push_back(mesh.vertices);
+    if (damage != nullptr) {
+      for (const fceMesh& mesh : *damage) damagePositions.push_back(mesh.vertices);
+    }
+    metadata.writeHeader(header, meshPositions, damagePositions);
   }
-  metadata.writeHeader(header, meshPositions, damagePositions);
 
-  Geometry geometry;
+  Geometry geometry{.meshes = meshes, .damage = damage};
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    appendPart(donor, header, i, parts[i], meshes[i], damage != nullptr ? &(*damage)[i] : nullptr,
-               geometry);
+    appendPart(donor, header, i, parts[i], meshes[i], geometry);
   }
-  if (!metadata.HalfSize) widenHalfSize(header, parts, meshes, geometry);
+  if (!metadata.HalfSize) widenHalfSize(header, donor, parts, geometry);
   const std::uint32_t donorTriangles = fceU32(donor, kFCETriangleCount);
   const std::uint32_t donorVertices = fceU32(donor, kFCEVertexCount);
-  fcePut(header, kFCETriangleCount, static_cast<std::uint32_t>(geometry.triangles.size()));
-  fcePut(header, kFCEVertexCount, static_cast<std::uint32_t>(geometry.positions.size()));
-  const std::map<std::size_t, common::ByteVector> contents = tableContents(donor, geometry);
+  fcePut(header, kFCETriangleCount, static_cast<std::uint32_t>(geometry.triangleSource.size()));
+  fcePut(header, kFCEVertexCount, static_cast<std::uint32_t>(geometry.vertexSource.size()));
+  const Tables tables{donor, geometry};
 
   std::vector<span> spans;
   for (const fceGeometryTable& table : fceGeometryTables) {
@@ -256,37 +303,50 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
     return a.start != b.start ? a.start < b.start : a.size < b.size;
   });
 
-  common::ByteVector out = std::move(header);
-  std::size_t total = out.size() + donor.size();
-  for (const auto& entry : contents) total += entry.second.size();
-  out.reserve(total);  // grown in one step: a large model is not copied while it grows
-  const auto place = [&](std::size_t field) {
-    fcePut(out, field, static_cast<std::uint32_t>(out.size() - kFCEHeaderSize));
-    const common::ByteVector& table = contents.at(field);
-    out.insert(out.end(), table.begin(), table.end());
-  };
-  const auto keepDonorBytes = [&](std::uint64_t from, std::uint64_t to) {
-    if (to > from) {
-      out.insert(out.end(), donor.begin() + static_cast<std::ptrdiff_t>(from),
-                 donor.begin() + static_cast<std::ptrdiff_t>(to));
+  // The model is laid out twice by the same steps: once to learn its size,
+  // then into one buffer of that size, each table written in its place.
+  const auto layOut = [&](const auto& keep, const auto& place) {
+    const auto keepDonorBytes = [&](std::uint64_t from, std::uint64_t to) {
+      if (to > from) keep(from, to);
+    };
+    std::uint64_t last = kFCEHeaderSize;
+    for (const span& s : spans) {
+      if (s.size == 0) continue;
+      keepDonorBytes(last, s.start);
+      place(s.field);
+      last = s.start + s.size;
     }
+    keepDonorBytes(last, donor.size());
+    for (const span& s : spans) {
+      if (s.size == 0) place(s.field);
+    }
+    for (const std::size_t field : appended) place(field);
   };
-  std::uint64_t last = kFCEHeaderSize;
-  for (const span& s : spans) {
-    if (s.size == 0) continue;
-    keepDonorBytes(last, s.start);
-    place(s.field);
-    last = s.start + s.size;
-  }
-  keepDonorBytes(last, donor.size());
-  for (const span& s : spans) {
-    if (s.size == 0) place(s.field);
-  }
+  std::size_t total = kFCEHeaderSize;
+  layOut(
+      [&](std::uint64_t from, std::uint64_t to) { total += static_cast<std::size_t>(to - from); },
+      [&](std::size_t field) { total += tables.size(field); });
+
+  common::ByteVector out(total);
+  std::size_t at = kFCEHeaderSize;
+  layOut(
+      [&](std::uint64_t from, std::uint64_t to) {
+        std::copy(donor.begin() + static_cast<std::ptrdiff_t>(from),
+                  donor.begin() + static_cast<std::ptrdiff_t>(to),
+                  out.begin() + static_cast<std::ptrdiff_t>(at));
+        at += static_cast<std::size_t>(to - from);
+      },
+      [&](std::size_t field) {
+        fcePut(header, field, static_cast<std::uint32_t>(at - kFCEHeaderSize));
+        const std::size_t size = tables.size(field);
+        tables.write(field, std::span(out).subspan(at, size));
+        at += size;
+      });
   for (const std::size_t field : sharedOffsets) {
     const std::size_t plain = field == kFCEUndamagedVertexTable ? kFCEVertexTable : kFCENormalTable;
-    fcePut(out, field, fceU32(out, plain));
+    fcePut(header, field, fceU32(header, plain));
   }
-  for (const std::size_t field : appended) place(field);
+  std::ranges::copy(header, out.begin());
   return out;
 }
 

@@ -153,8 +153,8 @@ fceMesh objDocument::mesh(const objObject& object, fceVec origin) const {
       }
       t.Vertices[i] = chosen;
       const auto& uv = uvs[corner.vt];
-      t.U[i] = static_cast<float>(uv[0]);
-      t.V[i] = static_cast<float>(1.0 - uv[1]);
+      t.U[i] = uv[0];
+      t.V[i] = uv[1];
     }
     mesh.triangles.push_back(t);
   }

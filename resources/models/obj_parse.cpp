@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "common/mapped_file.hpp"
 #include "common/quote.hpp"
 #include "resources/models/fce_obj_import.hpp"
 
@@ -262,7 +263,8 @@ class Reader {
   common::Status uv(const Fields& fields) {
     auto values = coordinates<2>(fields);
     if (!values) return std::unexpected(values.error());
-    document_.uvs.push_back(*values);
+    document_.uvs.push_back(
+        {static_cast<float>((*values)[0]), static_cast<float>(1.0 - (*values)[1])});
     return {};
   }
 
@@ -306,18 +308,18 @@ class Reader {
     objCorner corner;
     auto v = objIndex(pieces[0], document_.vertices.size());
     if (!v) return std::unexpected(v.error());
-    corner.v = *v;
+    corner.v = static_cast<std::uint32_t>(*v);
     document_.referenced[*v] = true;
     if (count < 2 || pieces[1].empty()) {
       return common::fail("missing UV coordinates; export UVs from Blender");
     }
     auto vt = objIndex(pieces[1], document_.uvs.size());
     if (!vt) return std::unexpected(vt.error());
-    corner.vt = *vt;
+    corner.vt = static_cast<std::uint32_t>(*vt);
     if (count == 3 && !pieces[2].empty()) {
       auto vn = objIndex(pieces[2], document_.normals.size());
       if (!vn) return std::unexpected(vn.error());
-      corner.vn = static_cast<std::int64_t>(*vn);
+      corner.vn = static_cast<std::int32_t>(*vn);
     }
     return corner;
   }
@@ -348,11 +350,20 @@ common::Result<std::size_t> objIndex(std::string_view text, std::size_t count) {
   return static_cast<std::size_t>(index);
 }
 
+// The text read so far is given back every this many bytes when it is mapped,
+// so that a large OBJ file and the document made of it are not held at once.
+constexpr std::size_t kReleasedRun = std::size_t{4} << 20;
+
 common::Result<objDocument> parseOBJMaterials(common::ByteSpan data, bool genericMaterials) {
   const std::string_view text = common::asText(data);
   Reader reader(genericMaterials, countStatements(text));
   std::size_t number = 0;
+  std::size_t released = 0;
   for (std::size_t at = 0; at < text.size();) {
+    if (at - released >= kReleasedRun) {
+      common::releaseMappedPages(data.subspan(released, at - released));
+      released = at;
+    }
     const char* newline =
         static_cast<const char*>(std::memchr(text.data() + at, '\n', text.size() - at));
     const std::size_t end =
@@ -368,6 +379,7 @@ common::Result<objDocument> parseOBJMaterials(common::ByteSpan data, bool generi
     }
     at = end + 1;
   }
+  common::releaseMappedPages(data.subspan(released));
   return reader.take();
 }
 

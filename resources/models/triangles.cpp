@@ -14,18 +14,22 @@ void writeFloat(std::uint8_t* out, float value) {
 
 }  // namespace
 
+void encodeFCETriangle(const triangle& t, std::uint8_t* record) {
+  common::writeLittleEndian32(record, t.Texture);
+  for (std::size_t i = 0; i < 3; ++i) {
+    common::writeLittleEndian32(record + 4 + 4 * i, t.Vertices[i]);
+    common::writeLittleEndian32(record + 16 + 4 * i, t.Reserved[i]);
+    writeFloat(record + 32 + 4 * i, t.U[i]);
+    writeFloat(record + 44 + 4 * i, t.V[i]);
+  }
+  common::writeLittleEndian32(record + 28, t.Flags);
+}
+
 common::ByteVector encodeFCETriangles(const std::vector<triangle>& triangles) {
   common::ByteVector out(triangles.size() * kTriangleSize);
   std::uint8_t* record = out.data();
   for (const triangle& t : triangles) {
-    common::writeLittleEndian32(record, t.Texture);
-    for (std::size_t i = 0; i < 3; ++i) {
-      common::writeLittleEndian32(record + 4 + 4 * i, t.Vertices[i]);
-      common::writeLittleEndian32(record + 16 + 4 * i, t.Reserved[i]);
-      writeFloat(record + 32 + 4 * i, t.U[i]);
-      writeFloat(record + 44 + 4 * i, t.V[i]);
-    }
-    common::writeLittleEndian32(record + 28, t.Flags);
+    encodeFCETriangle(t, record);
     record += kTriangleSize;
   }
   return out;

@@ -23,6 +23,8 @@ struct triangle {
 
 inline constexpr std::size_t kTriangleSize = 56;
 
+// The 56-byte little-endian record of a triangle, written at record.
+void encodeFCETriangle(const triangle& t, std::uint8_t* record);
 // The 56-byte little-endian records of the triangles, in list order.
 common::ByteVector encodeFCETriangles(const std::vector<triangle>& triangles);
 // The whole records at the start of data, floats taken bit for bit; bytes behind
