@@ -282,6 +282,13 @@ std::size_t zlibLevel9Size(const ByteVector& data) {
 }
 
 void encode(benchmark::State& state, const ByteVector& data) {
+  // The stream counts only once it decodes back to the data byte for byte.
+  const auto checked = resources::encodeRefPack(data);
+  const auto decoded = checked ? resources::decodeRefPack(*checked) : checked;
+  if (!decoded || *decoded != data) {
+    state.SkipWithError("the stream does not decode back to the data");
+    return;
+  }
   std::size_t size = 0;
   for (auto _ : state) {
     auto encoded = resources::encodeRefPack(data);

@@ -37,13 +37,10 @@ constexpr std::size_t kWindow = std::size_t{1} << 17;  // the farthest distance,
 // Positions weighed by one parse: enough for the parse to see past any match,
 // few enough for its state to stay in the cache.
 constexpr std::size_t kBlock = std::size_t{1} << 13;
-// A match at least this long is taken without weighing the positions it covers:
-// weighing every length of long matches costs more time than it saves bytes.
-constexpr std::size_t kNiceLength = 32;
-// Inside a match at least this long, every so many positions are looked at
-// for a match that reaches farther.
-constexpr std::size_t kLongInside = 16;
-constexpr std::size_t kInsideStride = 7;
+// A match at least this long is taken without weighing the positions it covers
+// but its last: weighing every length of long matches costs more time than it
+// saves bytes.
+constexpr std::size_t kNiceLength = 20;
 
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kNearHashBits = 14;
@@ -52,8 +49,10 @@ constexpr unsigned kLongHashBits = 17;
 // between looks, up to the longest stride.
 constexpr std::size_t kMissesPerStride = 64;
 constexpr std::size_t kLongestStride = 7;
-// How many positions of one eight-byte hash are looked at, newest first.
-constexpr std::size_t kLongChainDepth = 8;
+// The bytes hashed for the chains of far repeats, and how many positions of
+// one chain are looked at, newest first.
+constexpr std::size_t kLongKey = 12;
+constexpr std::size_t kLongChainDepth = 64;
 // The near candidate, every way of a bucket and the chain.
 constexpr std::size_t kMaxMatches = 9 + kLongChainDepth;
 
@@ -63,13 +62,6 @@ constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() /
 bool copyFits(std::size_t length, std::size_t distance) {
   return (length >= 3 && distance <= 1024) || (length >= 4 && distance <= 16384) ||
          (length >= 5 && distance <= kWindow);
-}
-
-// The command bytes of the smallest form that holds the copy.
-std::uint32_t copyCost(std::size_t length, std::size_t distance) {
-  if (length <= 10 && distance <= 1024) return 2;
-  if (length <= 67 && distance <= 16384) return 3;
-  return 4;
 }
 
 // The bytes count literals take before a copy or the stop: the bytes, one
@@ -119,7 +111,7 @@ struct Match {
 // A bucket is a ring: recording overwrites its oldest way in place, as moving
 // every way stalls the look at the same bucket that follows in runs of one
 // value; and the bucket of the next position is fetched while this one is
-// looked at. Behind them, a chain of the positions of each eight-byte hash
+// looked at. Behind them, a chain of the positions of each twelve-byte hash
 // reaches the far repeats that nearer repeats of four bytes push out of a
 // bucket, as the alpha bytes and shading of 32-bit images do.
 class MatchFinder {
@@ -130,7 +122,7 @@ class MatchFinder {
         newest_(std::size_t{1} << kHashBits, 0),
         nearHead_(std::size_t{1} << kNearHashBits, kNowhere),
         longHead_(std::size_t{1} << kLongHashBits, kNowhere),
-        longPrevious_(std::min(data.size(), kWindow), kNowhere) {}
+        links_(std::min(data.size(), kWindow), Link{kNowhere, 0}) {}
 
   // The matches at pos that end by end, longest last; each is the nearest of
   // its length, so that the later ones only add lengths. Records pos, as
@@ -164,9 +156,8 @@ class MatchFinder {
     const unsigned newest = newest_[slot];
     // Rotated so that the newest way is the lowest bit.
     const unsigned holding = bucket.waysHolding(key);
-    const std::size_t enough = std::min(limit, kNiceLength);
     for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays;
-         ways != 0 && best < enough; ways &= ways - 1) {
+         ways != 0 && best < limit; ways &= ways - 1) {
       const std::uint32_t candidate =
           bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
       // An empty way lies beyond the window, as kNowhere exceeds every position.
@@ -174,19 +165,21 @@ class MatchFinder {
       if (distance > kWindow) break;
       consider(candidate, distance);
     }
-    // Far repeats of eight bytes, along their chain.
-    if (pos + 8 <= data_.size()) {
-      const std::uint64_t longKey = load64(here);
-      std::uint32_t& head = longHead_[longHash(longKey)];
+    // Far repeats of twelve bytes, along their chain; a link's tag of the
+    // twelve bytes' hash passes over most other repeats without touching them.
+    if (pos + kLongKey <= data_.size()) {
+      const std::uint64_t fingerprint = longFingerprint(here);
+      const auto tag = static_cast<std::uint32_t>(fingerprint);
+      std::uint32_t& head = longHead_[longSlot(fingerprint)];
       std::uint32_t candidate = head;
-      for (std::size_t step = 0; step < kLongChainDepth && best < enough; ++step) {
+      for (std::size_t step = 0; step < kLongChainDepth && best < limit; ++step) {
         const std::size_t distance = pos - candidate;
         if (distance > kWindow) break;
-        // Shorter matches are the buckets' part.
-        if (load64(data_.data() + candidate) == longKey) consider(candidate, distance);
-        candidate = longPrevious_[candidate % kWindow];
+        const Link link = links_[candidate % kWindow];
+        if (link.tag == tag) consider(candidate, distance);
+        candidate = link.previous;
       }
-      longPrevious_[pos % kWindow] = head;
+      links_[pos % kWindow] = {head, tag};
       head = static_cast<std::uint32_t>(pos);
     }
     record(slot, pos, key);
@@ -196,9 +189,10 @@ class MatchFinder {
   // Records pos without looking for matches.
   void skip(std::size_t pos) {
     if (pos + 4 > data_.size()) return;
-    if (pos + 8 <= data_.size()) {
-      std::uint32_t& head = longHead_[longHash(load64(data_.data() + pos))];
-      longPrevious_[pos % kWindow] = head;
+    if (pos + kLongKey <= data_.size()) {
+      const std::uint64_t fingerprint = longFingerprint(data_.data() + pos);
+      std::uint32_t& head = longHead_[longSlot(fingerprint)];
+      links_[pos % kWindow] = {head, static_cast<std::uint32_t>(fingerprint)};
       head = static_cast<std::uint32_t>(pos);
     }
     const std::uint32_t key = load32(data_.data() + pos);
@@ -211,6 +205,12 @@ class MatchFinder {
   static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
   static constexpr unsigned kWays = 8;
   static constexpr unsigned kAllWays = (1u << kWays) - 1;
+
+  // A position's link in its chain: the position before it and its tag.
+  struct Link {
+    std::uint32_t previous;
+    std::uint32_t tag;
+  };
 
   struct alignas(64) Bucket {
     Bucket() { std::fill_n(position, kWays, kNowhere); }
@@ -249,8 +249,14 @@ class MatchFinder {
   static std::size_t hash(std::uint32_t key) {
     return (key * 2654435761u) >> (32 - kHashBits);
   }
-  static std::size_t longHash(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kLongHashBits));
+  // A hash of the twelve bytes at here: its top bits pick the chain, its low
+  // 32 bits are the tag.
+  static std::uint64_t longFingerprint(const std::uint8_t* here) {
+    const std::uint64_t mixed = (load64(here) * 0x9E3779B97F4A7C15ull) ^ load32(here + 8);
+    return mixed * 0xC2B2AE3D27D4EB4Full;
+  }
+  static std::size_t longSlot(std::uint64_t fingerprint) {
+    return static_cast<std::size_t>(fingerprint >> (64 - kLongHashBits));
   }
   static std::size_t nearHash(std::uint32_t key) {
     return ((key & 0xFFFFFF) * 2654435761u) >> (32 - kNearHashBits);
@@ -261,7 +267,7 @@ class MatchFinder {
   std::vector<std::uint8_t> newest_;  // the way of each bucket written last
   std::vector<std::uint32_t> nearHead_;
   std::vector<std::uint32_t> longHead_;
-  std::vector<std::uint32_t> longPrevious_;  // by position modulo the window
+  std::vector<Link> links_;  // by position modulo the window
 };
 
 // Writes commands in order; literals wait until the copy or stop that ends
@@ -380,7 +386,8 @@ class CopyArrivals {
 // the copies that start there. Matches are looked for where no copy reaches
 // and where the copies found so far end, as a copy that starts inside another
 // rarely pays: at the end of the longest match, the byte before it and the cut
-// to the two-byte form, and every few positions inside long matches.
+// to the two-byte form. A long match is taken whole: the positions it covers
+// are recorded, not weighed.
 class Parser {
  public:
   explicit Parser(ByteSpan data)
@@ -422,20 +429,20 @@ class Parser {
       }
       misses_ = 0;
       const Match longest = matches_[count - 1];
-      if (longest.length >= kNiceLength) {
-        byCopy_.arrive(k, longest.length, longest.length,
-                       base + copyCost(longest.length, longest.distance), longest.distance);
-        worthLooking_[k + longest.length] = 1;
-        for (std::size_t skipped = 1; skipped < longest.length; ++skipped) {
-          finder_.skip(start + k + skipped);
-        }
-        k += longest.length;
-        continue;
-      }
       std::size_t covered = kMinCopy - 1;
       for (std::size_t i = 0; i < count; ++i) {
         arriveByCopies(k, base, covered + 1, matches_[i]);
         covered = matches_[i].length;
+      }
+      if (longest.length >= kNiceLength) {
+        // Weighed again from its last byte but one, where a copy may reach farther.
+        worthLooking_[k + longest.length - 1] = 1;
+        worthLooking_[k + longest.length] = 1;
+        for (std::size_t skipped = 1; skipped + 1 < longest.length; ++skipped) {
+          finder_.skip(start + k + skipped);
+        }
+        k += longest.length - 1;
+        continue;
       }
       markWorthLooking(k, longest);
       arriveByLiteral(k++);
@@ -466,12 +473,6 @@ class Parser {
     };
     endAndBefore(k + longest.length);
     if (longest.length > 10 && longest.distance <= 1024) endAndBefore(k + 10);
-    if (longest.length >= kLongInside) {
-      for (std::size_t inside = k + kInsideStride; inside < k + longest.length;
-           inside += kInsideStride) {
-        worthLooking_[inside] = 1;
-      }
-    }
   }
 
   // Arrivals by copying from lengths on to the whole match from k, each in
