@@ -87,23 +87,8 @@ nettle=$(fetch_source nettle-dev)
 )
 write_pc nettle "$(upstream_version nettle-dev)" -lnettle ""
 
-# libsoxr's own CMake build, static, without OpenMP (the studio converts one
-# recording at a time) and without its libsamplerate bindings and tests.
-soxr=$(fetch_source libsoxr-dev)
-cmake -S "$soxr" -B "$sources/soxr-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-  -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
-  -DCMAKE_C_FLAGS="${cflags[*]}" >"$sources/soxr.log" 2>&1 || {
-  cat "$sources/soxr.log" >&2
-  exit 1
-}
-cmake --build "$sources/soxr-build" -j 2 >>"$sources/soxr.log" 2>&1 || {
-  cat "$sources/soxr.log" >&2
-  exit 1
-}
-cp "$sources/soxr-build/src/libsoxr.a" "$prefix/lib/"
-cp "$soxr/src/soxr.h" "$prefix/include/"
-write_pc soxr "$(upstream_version libsoxr-dev)" "-lsoxr -lm" ""
+# libsoxr, static and without OpenMP, as the Linux build has it.
+scripts/static_soxr.sh "$prefix" "$toolchain"
 
 # libmicrohttpd, static and plain HTTP only, as the Linux build has it.
 scripts/static_microhttpd.sh "$prefix" $host
