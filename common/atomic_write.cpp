@@ -102,14 +102,27 @@ Status writeIntoDevice(const std::string& path, const FileProducer& produce) {
   return produced;
 }
 
+// The buffer of the thread's last PageWriter, kept for its next one.
+std::vector<std::uint8_t>& keptBuffer() {
+  thread_local std::vector<std::uint8_t> buffer;
+  return buffer;
+}
+
 // Hands pieces on to write in whole pages: the pieces of an archive start at
 // any offset, and the system writes and flushes a file written in pieces
 // that straddle its pages far slower than one written in whole pages. What
-// does not fill a page waits in one reused buffer; a long piece that starts on
-// a page goes on as it is (copied file to file where it can).
+// does not fill a page waits in one buffer, reused from file to file; a long
+// piece that starts on a page goes on as it is (copied file to file where it
+// can).
 class PageWriter {
  public:
-  explicit PageWriter(const PieceWriter& write) : write_(write) {}
+  explicit PageWriter(const PieceWriter& write)
+      : write_(write), buffer_(std::exchange(keptBuffer(), {})) {}
+  ~PageWriter() {
+    if (keptBuffer().empty()) keptBuffer() = std::move(buffer_);
+  }
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
 
   Status add(ByteSpan piece) {
     while (!piece.empty()) {
@@ -119,7 +132,7 @@ class PageWriter {
         piece = piece.subspan(pages);
         continue;
       }
-      if (buffer_.empty()) buffer_.resize(kBuffer);
+      if (buffer_.size() < kBuffer) buffer_.resize(kBuffer);
       const std::size_t take = std::min(piece.size(), kBuffer - filled_);
       const std::span<std::uint8_t> slot = std::span(buffer_).subspan(filled_, take);
       if (auto read = readBytesInto(piece.first(take), slot); !read) return read;

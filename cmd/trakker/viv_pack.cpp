@@ -39,25 +39,32 @@ std::string absoluteClean(const std::string& path, std::error_code& error) {
 
 using common::joinPath;
 
-std::string loweredName(const std::string& path) {
-  return common::toLower(common::fromPath(common::toPath(path).filename()));
+bool isAscii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A path that may be the same file as target, or a spelling of it that a
-// folder without regard to case takes for the same file. Only names that match
-// so are looked up on disk; the target's name is lowered once for them all.
+// Whether a path is target, or a spelling of it that a folder without regard
+// to case takes for the same file. Only names that match so are looked up on
+// disk; the target's name is lowered once for them all.
 class SamePath {
  public:
-  explicit SamePath(const std::string& target) : target_(target), name_(loweredName(target)) {}
+  explicit SamePath(const std::string& target)
+      : target_(target),
+        name_(common::toLower(common::fromPath(common::toPath(target).filename()))),
+        asciiName_(isAscii(name_)) {}
 
-  bool operator()(const std::string& path) const {
+  // name is the last element of path.
+  bool operator()(const std::string& path, std::string_view name) const {
     if (path == target_) return true;
-    return loweredName(path) == name_ && common::filesystem::sameFile(path, target_);
+    // Where both names are ASCII, lower-casing them is plain and cheap.
+    if (asciiName_ && isAscii(name) && common::asciiLower(name) != name_) return false;
+    return common::toLower(name) == name_ && common::filesystem::sameFile(path, target_);
   }
 
  private:
   const std::string& target_;
   std::string name_;
+  bool asciiName_;
 };
 
 // A file of the folder: read once every entry's place is known, so that the
@@ -79,7 +86,7 @@ class Walk {
     for (const fs::directory_entry& entry : *entries) {
       const std::string name = common::fromPath(entry.path().filename());
       const std::string child = relative.empty() ? name : relative + kSeparator + name;
-      if (auto visited = visit(entry, child); !visited) return visited;
+      if (auto visited = visit(entry, name, child); !visited) return visited;
     }
     return {};
   }
@@ -93,7 +100,8 @@ class Walk {
   static constexpr char kSeparator = '/';
 #endif
 
-  common::Status visit(const fs::directory_entry& entry, const std::string& relative) {
+  common::Status visit(const fs::directory_entry& entry, const std::string& name,
+                       const std::string& relative) {
     const std::string path = common::fromPath(entry.path());
     // One look tells the kind and the size of a regular file.
     std::uint64_t size = 0;
@@ -107,7 +115,7 @@ class Walk {
     if (kind == common::filesystem::FileKind::directory) {
       return folderEntry(entry.path(), path, relative);
     }
-    if (relative == viv::kVivManifestName || output_(path)) return {};
+    if (relative == viv::kVivManifestName || output_(path, name)) return {};
     if (kind != common::filesystem::FileKind::regular) {
       return common::failf("{} is not a regular file", path);
     }
@@ -178,7 +186,7 @@ common::Result<std::vector<Placed>> archiveOrder(const std::vector<Collected>& f
     std::unordered_map<std::string_view, std::size_t> byRelative;
     for (std::size_t i = 0; i < found.size(); ++i) byRelative.emplace(found[i].relative, i);
     for (const viv::vivManifestEntry& entry : manifest->Entries) {
-      if (isOutput(joinPath(directory, entry.File))) {
+      if (isOutput(joinPath(directory, entry.File), entry.File)) {
         return common::failf("output archive would overwrite entry file {}",
                              common::quote(entry.File));
       }
