@@ -10,6 +10,7 @@
 
 #include "common/file_io.hpp"
 #include "common/file_system.hpp"
+#include "common/mapped_file.hpp"
 #include "common/path_text.hpp"
 #include "common/temporary_file.hpp"
 
@@ -100,6 +101,69 @@ Status writeIntoDevice(const std::string& path, const FileProducer& produce) {
   if (fs::closeFile(fd) != 0 && produced) return std::unexpected(pathError("close", path, errno));
   return produced;
 }
+
+// The buffer of the thread's last PageWriter, kept for its next one.
+std::vector<std::uint8_t>& keptBuffer() {
+  thread_local std::vector<std::uint8_t> buffer;
+  return buffer;
+}
+
+// Hands pieces on to write in whole pages: the pieces of an archive start at
+// any offset, and the system writes and flushes a file written in pieces
+// that straddle its pages far slower than one written in whole pages. What
+// does not fill a page waits in one buffer, reused from file to file; a long
+// piece that starts on a page goes on as it is (copied file to file where it
+// can).
+class PageWriter {
+ public:
+  explicit PageWriter(const PieceWriter& write)
+      : write_(write), buffer_(std::exchange(keptBuffer(), {})) {}
+  ~PageWriter() {
+    if (keptBuffer().empty()) keptBuffer() = std::move(buffer_);
+  }
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  Status add(ByteSpan piece) {
+    while (!piece.empty()) {
+      if (filled_ == 0 && written_ % kPage == 0 && piece.size() >= kPage) {
+        const std::size_t pages = piece.size() - piece.size() % kPage;
+        if (auto written = pass(piece.first(pages)); !written) return written;
+        piece = piece.subspan(pages);
+        continue;
+      }
+      if (buffer_.size() < kBuffer) buffer_.resize(kBuffer);
+      const std::size_t take = std::min(piece.size(), kBuffer - filled_);
+      const std::span<std::uint8_t> slot = std::span(buffer_).subspan(filled_, take);
+      if (auto read = readBytesInto(piece.first(take), slot); !read) return read;
+      filled_ += take;
+      piece = piece.subspan(take);
+      if (filled_ == kBuffer) {
+        if (auto flushed = flush(); !flushed) return flushed;
+      }
+    }
+    return {};
+  }
+
+  Status flush() {
+    const std::size_t filled = std::exchange(filled_, 0);
+    return filled == 0 ? Status() : pass(ByteSpan(buffer_.data(), filled));
+  }
+
+ private:
+  static constexpr std::size_t kPage = 4096;
+  static constexpr std::size_t kBuffer = std::size_t{256} << 10;
+
+  Status pass(ByteSpan bytes) {
+    written_ += bytes.size();
+    return write_(bytes);
+  }
+
+  const PieceWriter& write_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t filled_ = 0;
+  std::uint64_t written_ = 0;
+};
 
 }  // namespace
 
@@ -267,8 +331,11 @@ Status WriteBatch::add(const std::string& path, const FileProducer& produce) {
   }
   auto file = std::make_unique<TemporaryFile>(path, temporaryFolder);
   if (auto created = file->create(); !created) return created;
-  const PieceWriter write = [&file](ByteSpan piece) { return file->write(piece); };
+  const PieceWriter direct = [&file](ByteSpan piece) { return file->write(piece); };
+  PageWriter pages(direct);
+  const PieceWriter write = [&pages](ByteSpan piece) { return pages.add(piece); };
   if (auto produced = produce(write); !produced) return produced;
+  if (auto flushed = pages.flush(); !flushed) return flushed;
   // The file before starts going to the disk while this one is written; a
   // batch's last file, and the only one of a single write, is flushed by
   // commit alone, which then does the same work in one wait.

@@ -1,5 +1,6 @@
 #include "common/mapped_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
@@ -244,6 +245,50 @@ std::optional<StandInSource> standInSource(ByteSpan bytes) {
   const std::uint64_t offset = first - file.begin;
   if (offset > file.size || bytes.size() > file.size - offset) return std::nullopt;
   return StandInSource{file.path, offset, file.size};
+}
+
+namespace {
+
+// Reads into.size() bytes of fd from offset into into; false when the file
+// ends before.
+Result<bool> readWhole(int fd, std::uint64_t offset, std::span<std::uint8_t> into,
+                       const std::string& path) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const long long n =
+        filesystem::readAt(fd, offset + done, into.data() + done, into.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(pathError("read", path, errno));
+    if (n == 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+Status changedWhileRead(const std::string& path) {
+  return failf("{}: file changed while it was being read", path);
+}
+
+}  // namespace
+
+Status readBytesInto(ByteSpan bytes, std::span<std::uint8_t> into) {
+  if (const auto standIn = standInSource(bytes)) {
+    const filesystem::LookedAtFile file = filesystem::openAndLook(standIn->path);
+    if (file.fd < 0) return std::unexpected(pathError("open", standIn->path, errno));
+    auto whole = file.regular && file.size == standIn->fileSize
+                     ? readWhole(file.fd, standIn->offset, into, standIn->path)
+                     : Result<bool>(false);
+    filesystem::closeFile(file.fd);
+    if (!whole) return std::unexpected(whole.error());
+    return *whole ? Status() : changedWhileRead(standIn->path);
+  }
+  if (const auto source = mappedSource(bytes)) {
+    const auto whole = readWhole(source->fd, source->offset, into, source->path);
+    if (!whole) return std::unexpected(whole.error());
+    return *whole ? Status() : changedWhileRead(source->path);
+  }
+  std::copy(bytes.begin(), bytes.end(), into.begin());
+  return {};
 }
 
 Result<SharedBytes> mapFile(const std::string& path) {

@@ -55,4 +55,10 @@ struct StandInSource {
 };
 std::optional<StandInSource> standInSource(ByteSpan bytes);
 
+// Copies bytes into into (of the same size): a stand-in's from its file,
+// which must still have its size, a mapped file's through a read of that
+// file, so that a file shortened since it was looked at fails as "file
+// changed while it was being read" instead of ending the process.
+Status readBytesInto(ByteSpan bytes, std::span<std::uint8_t> into);
+
 }  // namespace common

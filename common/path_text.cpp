@@ -1,6 +1,7 @@
 #include "common/path_text.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/file_io.hpp"
 #include "common/temporary_file.hpp"
@@ -54,10 +55,17 @@ Result<std::vector<std::filesystem::directory_entry>> folderEntries(
     entries.push_back(*it);
   }
   if (error) return std::unexpected(fileSystemError("readdir", fromPath(folder), error));
-  std::ranges::sort(entries, {}, [](const std::filesystem::directory_entry& entry) {
-    return fromPath(entry.path().filename());
-  });
-  return entries;
+  // Each name made once, not once for every comparison.
+  std::vector<std::pair<std::string, std::size_t>> names;
+  names.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    names.emplace_back(fromPath(entries[i].path().filename()), i);
+  }
+  std::ranges::sort(names);
+  std::vector<std::filesystem::directory_entry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& [name, at] : names) sorted.push_back(std::move(entries[at]));
+  return sorted;
 }
 
 }  // namespace common

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/file_io.hpp"
 #include "common/mapped_file.hpp"
@@ -121,6 +122,23 @@ TEST(MapFileDeathTest, AFileShortenedWhileMappedEndsTheProcessWithItsName) {
         std::_Exit(3);
       },
       testing::ExitedWithCode(1), "^error: " + path + ": file changed while it was being read\n$");
+}
+
+// Read through the file rather than the mapping, a shortened file is an error
+// like any other.
+TEST(ReadBytesInto, AMappedFileShortenedSinceItWasMappedFails) {
+  TempDir dir;
+  writeText(dir / "car.viv", std::string(3 * 4096, 'x'));
+  const std::string path = dir / "car.viv";
+  const auto mapped = common::mapFile(path);
+  ASSERT_TRUE(mapped.has_value()) << mapped.error().message;
+  std::vector<std::uint8_t> into(100);
+  ASSERT_TRUE(common::readBytesInto(mapped->span().subspan(4096, 100), into).has_value());
+  EXPECT_EQ(into, std::vector<std::uint8_t>(100, 'x'));
+  std::filesystem::resize_file(path, 10);
+  const auto read = common::readBytesInto(mapped->span().subspan(4096, 100), into);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().message, path + ": file changed while it was being read");
 }
 #endif
 

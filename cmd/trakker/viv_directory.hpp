@@ -20,7 +20,8 @@ namespace trakker {
 
 common::Result<std::optional<viv::vivManifest>> readVivManifest(const std::string& directory);
 // With standIns the entries of files stand in for their bytes, which nobody
-// may read before the archive is written (common::standInFiles).
+// may read before the archive is written (common::standInFiles), unless an
+// entry is named like a fedata record: a car's entries are read.
 common::Result<viv::File> collectVivEntries(const std::string& directory, const std::string& output,
                                             const std::optional<viv::vivManifest>& manifest,
                                             bool sub, bool standIns = false);

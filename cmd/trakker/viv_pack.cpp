@@ -39,15 +39,33 @@ std::string absoluteClean(const std::string& path, std::error_code& error) {
 
 using common::joinPath;
 
-// The same path, or a spelling of it that a folder without regard to case
-// takes for the same file. Only names that match so are looked up on disk.
-bool samePath(const std::string& left, const std::string& right) {
-  if (left == right) return true;
-  const auto name = [](const std::string& path) {
-    return common::toLower(common::fromPath(common::toPath(path).filename()));
-  };
-  return name(left) == name(right) && common::filesystem::sameFile(left, right);
+bool isAscii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+
+// Whether a path is target, or a spelling of it that a folder without regard
+// to case takes for the same file. Only names that match so are looked up on
+// disk; the target's name is lowered once for them all.
+class SamePath {
+ public:
+  explicit SamePath(const std::string& target)
+      : target_(target),
+        name_(common::toLower(common::fromPath(common::toPath(target).filename()))),
+        asciiName_(isAscii(name_)) {}
+
+  // name is the last element of path.
+  bool operator()(const std::string& path, std::string_view name) const {
+    if (path == target_) return true;
+    // Where both names are ASCII, lower-casing them is plain and cheap.
+    if (asciiName_ && isAscii(name) && common::asciiLower(name) != name_) return false;
+    return common::toLower(name) == name_ && common::filesystem::sameFile(path, target_);
+  }
+
+ private:
+  const std::string& target_;
+  std::string name_;
+  bool asciiName_;
+};
 
 // A file of the folder: read once every entry's place is known, so that the
 // files are read in the archive's order; or a resource packed from a folder.
@@ -68,7 +86,7 @@ class Walk {
     for (const fs::directory_entry& entry : *entries) {
       const std::string name = common::fromPath(entry.path().filename());
       const std::string child = relative.empty() ? name : relative + kSeparator + name;
-      if (auto visited = visit(entry, child); !visited) return visited;
+      if (auto visited = visit(entry, name, child); !visited) return visited;
     }
     return {};
   }
@@ -82,7 +100,8 @@ class Walk {
   static constexpr char kSeparator = '/';
 #endif
 
-  common::Status visit(const fs::directory_entry& entry, const std::string& relative) {
+  common::Status visit(const fs::directory_entry& entry, const std::string& name,
+                       const std::string& relative) {
     const std::string path = common::fromPath(entry.path());
     // One look tells the kind and the size of a regular file.
     std::uint64_t size = 0;
@@ -96,7 +115,7 @@ class Walk {
     if (kind == common::filesystem::FileKind::directory) {
       return folderEntry(entry.path(), path, relative);
     }
-    if (relative == viv::kVivManifestName || samePath(path, output_)) return {};
+    if (relative == viv::kVivManifestName || output_(path, name)) return {};
     if (kind != common::filesystem::FileKind::regular) {
       return common::failf("{} is not a regular file", path);
     }
@@ -121,7 +140,7 @@ class Walk {
     return {};
   }
 
-  const std::string& output_;
+  SamePath output_;
   bool sub_;
   std::vector<Collected> found_;
 };
@@ -162,11 +181,12 @@ common::Result<std::vector<Placed>> archiveOrder(const std::vector<Collected>& f
   std::vector<Placed> ordered;
   ordered.reserve(found.size());
   std::vector<bool> taken(found.size(), false);
+  const SamePath isOutput(output);
   if (manifest) {
     std::unordered_map<std::string_view, std::size_t> byRelative;
     for (std::size_t i = 0; i < found.size(); ++i) byRelative.emplace(found[i].relative, i);
     for (const viv::vivManifestEntry& entry : manifest->Entries) {
-      if (samePath(joinPath(directory, entry.File), output)) {
+      if (isOutput(joinPath(directory, entry.File), entry.File)) {
         return common::failf("output archive would overwrite entry file {}",
                              common::quote(entry.File));
       }
@@ -266,7 +286,12 @@ common::Result<viv::File> collectVivEntries(const std::string& directory, const 
   }
   const auto ordered = archiveOrder(walk.found(), directory, output, manifest);
   if (!ordered) return std::unexpected(ordered.error());
-  auto bytes = readCollected(*ordered, standIns);
+  // A car's records are read for its warnings (warnCarFailures), and with them
+  // the rest of its files.
+  const bool car = std::ranges::any_of(*ordered, [](const Placed& placed) {
+    return validation::isFedata(common::toLower(placed.name));
+  });
+  auto bytes = readCollected(*ordered, standIns && !car);
   if (!bytes) return std::unexpected(bytes.error());
   viv::File archive;
   archive.Entries.reserve(ordered->size());
@@ -294,16 +319,6 @@ void warnCarFailures(const viv::File& archive) {
   for (const validation::Issue& issue : report->Issues) {
     if (issue.Severity == "error") warn(fmt::format("{}: {}", issue.Entry, issue.Message));
   }
-}
-
-// Whether the folder holds a file named like a fedata record, whose car
-// warnCarFailures reads.
-bool namesARecord(const std::string& directory) {
-  const auto entries = common::folderEntries(common::toPath(directory));
-  if (!entries) return false;
-  return std::ranges::any_of(*entries, [](const fs::directory_entry& entry) {
-    return validation::isFedata(common::toLower(common::fromPath(entry.path().filename())));
-  });
 }
 
 }  // namespace
@@ -335,9 +350,8 @@ common::Status vivPack(const Words& args) {
   const auto manifest = readVivManifest(directory);
   if (!manifest) return std::unexpected(manifest.error());
   // Files that nothing reads before the write are not read at all: the writer
-  // copies them into the archive. A car's files are read for its warnings.
-  const bool standIns =
-      validation.profile.empty() && layoutComparesNoBytes(*manifest) && !namesARecord(directory);
+  // copies them into the archive.
+  const bool standIns = validation.profile.empty() && layoutComparesNoBytes(*manifest);
   const auto archive = collectVivEntries(directory, output, *manifest, sub, standIns);
   if (!archive) return std::unexpected(archive.error());
   if (auto valid = validation.check(*archive); !valid) return valid;
