@@ -8,6 +8,7 @@
 #   scripts/static_microhttpd.sh PREFIX [HOST]   (HOST: a GNU triplet to cross-build for)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/debian_source.sh
 prefix=$(realpath -m "${1:?usage: scripts/static_microhttpd.sh PREFIX [HOST]}")
 host=${2:-}
 [ -f "$prefix/lib/libmicrohttpd.a" ] && [ -f "$prefix/lib/pkgconfig/libmicrohttpd.pc" ] && exit 0
@@ -22,13 +23,7 @@ sources=$(mktemp -d "${TMPDIR:-/tmp}/trakker-microhttpd.XXXXXX")
 trap 'rm -rf "$sources"' EXIT
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 
-package=$(dpkg-query -W -f='${source:Package}' libmicrohttpd-dev)
-version=$(dpkg-query -W -f='${source:Version}' libmicrohttpd-dev)
-(cd "$sources" && apt-get source -qq --only-source "$package=$version" >/dev/null 2>&1) || {
-  echo "apt-get source $package=$version failed" >&2
-  exit 1
-}
-source_dir=$(find "$sources" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)
+source_dir=$(fetch_source libmicrohttpd-dev "$sources")
 (
   cd "$source_dir"
   ./configure -q "${configure_host[@]}" CC="$cc" CFLAGS="-O2 -g0" --prefix="$prefix" \
@@ -44,8 +39,7 @@ source_dir=$(find "$sources" -maxdepth 1 -mindepth 1 -type d -name "$package-*" 
   cp src/microhttpd/.libs/libmicrohttpd.a "$prefix/lib/"
   cp src/include/microhttpd.h "$prefix/include/"
 )
-upstream=$(dpkg-query -W -f='${Version}' libmicrohttpd-dev |
-  sed -e 's/^[0-9]*://' -e 's/-[^-]*$//' -e 's/[+~].*$//')
+upstream=$(upstream_version libmicrohttpd-dev)
 cat >"$prefix/lib/pkgconfig/libmicrohttpd.pc" <<PC
 prefix=$prefix
 includedir=\${prefix}/include

@@ -7,6 +7,7 @@
 #   scripts/static_soxr.sh PREFIX [TOOLCHAIN]   (TOOLCHAIN: a CMake toolchain file to cross-build with)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/debian_source.sh
 prefix=$(realpath -m "${1:?usage: scripts/static_soxr.sh PREFIX [TOOLCHAIN]}")
 toolchain=${2:-}
 [ -f "$prefix/lib/libsoxr.a" ] && [ -f "$prefix/lib/pkgconfig/soxr.pc" ] && exit 0
@@ -15,13 +16,7 @@ sources=$(mktemp -d "${TMPDIR:-/tmp}/trakker-soxr.XXXXXX")
 trap 'rm -rf "$sources"' EXIT
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
 
-package=$(dpkg-query -W -f='${source:Package}' libsoxr-dev)
-version=$(dpkg-query -W -f='${source:Version}' libsoxr-dev)
-(cd "$sources" && apt-get source -qq --only-source "$package=$version" >/dev/null 2>&1) || {
-  echo "apt-get source $package=$version failed" >&2
-  exit 1
-}
-source_dir=$(find "$sources" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)
+source_dir=$(fetch_source libsoxr-dev "$sources")
 cross=()
 [ -n "$toolchain" ] && cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
 # Its own warnings are not this project's; they show only on failure.
@@ -38,8 +33,7 @@ cmake --build "$sources/build" -j 2 >>"$sources/soxr.log" 2>&1 || {
 }
 cp "$sources/build/src/libsoxr.a" "$prefix/lib/"
 cp "$source_dir/src/soxr.h" "$prefix/include/"
-upstream=$(dpkg-query -W -f='${Version}' libsoxr-dev |
-  sed -e 's/^[0-9]*://' -e 's/-[^-]*$//' -e 's/[+~].*$//')
+upstream=$(upstream_version libsoxr-dev)
 cat >"$prefix/lib/pkgconfig/soxr.pc" <<PC
 prefix=$prefix
 includedir=\${prefix}/include

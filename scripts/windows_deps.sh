@@ -10,6 +10,7 @@
 #   scripts/windows_deps.sh PREFIX
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/debian_source.sh
 prefix=$(realpath -m "${1:?usage: scripts/windows_deps.sh PREFIX}")
 [ -f "$prefix/done" ] && [ -f "$prefix/lib/libmicrohttpd.a" ] && [ -f "$prefix/lib/libsoxr.a" ] && exit 0
 
@@ -21,18 +22,6 @@ sources=$prefix/src
 cflags=(-O2 -g0)
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$sources"
-
-# The source package of the installed library package, at its exact version.
-fetch_source() {
-  local binary=$1 source version
-  source=$(dpkg-query -W -f='${source:Package}' "$binary")
-  version=$(dpkg-query -W -f='${source:Version}' "$binary")
-  (cd "$sources" && apt-get source -qq --only-source "$source=$version" >/dev/null 2>&1) || {
-    echo "apt-get source $source=$version failed" >&2
-    exit 1
-  }
-  find "$sources" -maxdepth 1 -mindepth 1 -type d -name "$source-*" | head -n 1
-}
 
 write_pc() {
   local name=$1 version=$2 libs=$3 cflags_pc=$4
@@ -49,19 +38,15 @@ Cflags: -I\${includedir} $cflags_pc
 EOF
 }
 
-upstream_version() {
-  dpkg-query -W -f='${Version}' "$1" | sed -e 's/^[0-9]*://' -e 's/-[^-]*$//' -e 's/[+~].*$//'
-}
-
 # utf8proc and libspng are one C file each; their Debian builds are plain.
-utf8proc=$(fetch_source libutf8proc-dev)
+utf8proc=$(fetch_source libutf8proc-dev "$sources")
 "$cc" "${cflags[@]}" -DUTF8PROC_STATIC -c "$utf8proc/utf8proc.c" -o "$sources/utf8proc.o"
 $host-ar rcs "$prefix/lib/libutf8proc.a" "$sources/utf8proc.o"
 cp "$utf8proc/utf8proc.h" "$prefix/include/"
 write_pc libutf8proc "$(upstream_version libutf8proc-dev)" -lutf8proc -DUTF8PROC_STATIC
 
 # Debian builds libspng without its SIMD code (enable_opt=false); so does this.
-spng=$(fetch_source libspng-dev)
+spng=$(fetch_source libspng-dev "$sources")
 "$cc" "${cflags[@]}" -DSPNG_STATIC -DSPNG_DISABLE_OPT=1 -c "$spng/spng/spng.c" -o "$sources/spng.o"
 $host-ar rcs "$prefix/lib/libspng.a" "$sources/spng.o"
 cp "$spng/spng/spng.h" "$prefix/include/"
@@ -69,7 +54,7 @@ write_pc spng "$(upstream_version libspng-dev)" "-lspng -lz" -DSPNG_STATIC
 
 # nettle's own build, only the symmetric library (hogweed would need GMP), in
 # portable C: its assembly is written for the System V calling convention.
-nettle=$(fetch_source nettle-dev)
+nettle=$(fetch_source nettle-dev "$sources")
 (
   cd "$nettle"
   ./configure -q --host=$host CC="$cc" CFLAGS="${cflags[*]}" --prefix="$prefix" \
@@ -96,7 +81,7 @@ scripts/static_microhttpd.sh "$prefix" $host
 # cpp-httplib split into a header and one source file as Debian's library is
 # (the awk does what its split.py does), built without TLS and compression:
 # the studio serves plain HTTP on the loopback only.
-httplib=$(fetch_source libcpp-httplib-dev)
+httplib=$(fetch_source libcpp-httplib-dev "$sources")
 awk -v header="$prefix/include/httplib.h" -v source="$sources/httplib.cc" '
   BEGIN { print "#include \"httplib.h\"\nnamespace httplib {" > source }
   index($0, "// ------------------------------------------------------------------------") { inside = !inside; next }
