@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -176,6 +177,41 @@ TEST(CompressionCommands, HostileStreamsFailWithOneErrorLine) {
     EXPECT_EQ(result.err, "error: bad.fsh: " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "out"));
   }
+}
+
+// The manifest's checksum of the decoded container tells a changed project
+// from an unchanged one, so only an unchanged one decodes its stored stream:
+// past its header, the stream of a changed one is never read, while a stored
+// stream that no longer holds the unchanged container is still refused.
+TEST(CompressionCommands, OnlyAnUnchangedProjectDecodesItsStoredStream) {
+  const std::string container = skin(16, 16, 0);
+  TempDir dir;
+  const std::string stream = compressed(container, 0x10FB);
+  writeText(dir.path() / "car00.fsh", stream);
+  ASSERT_EQ(trakker(dir, {"fsh", "extract", "car00.fsh", "-o", "skin"}).status, 0);
+  std::string damaged = stream;
+  std::fill(damaged.begin() + 5, damaged.end(), '\xFF');
+  writeText(dir.path() / "skin/original.refpack", damaged);
+
+  RunResult result = trakker(dir, {"fsh", "pack", "skin", "-o", "unchanged.fsh"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, testing::StartsWith("error: original.refpack: "));
+  EXPECT_FALSE(fs::exists(dir.path() / "unchanged.fsh"));
+
+  std::string image = readText(dir.path() / "skin/000_body.tga");
+  image[18] = static_cast<char>(~image[18]);
+  writeText(dir.path() / "skin/000_body.tga", image);
+  result = trakker(dir, {"fsh", "pack", "skin", "-o", "changed.fsh"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto decoded = resources::decompress(common::asBytes(readText(dir.path() / "changed.fsh")));
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->bytes.size(), container.size());
+  EXPECT_NE(std::string(decoded->bytes.begin(), decoded->bytes.end()), container);
+
+  writeText(dir.path() / "skin/original.refpack", "\x30\xFB\x00\x00\x10");
+  result = trakker(dir, {"fsh", "pack", "skin", "-o", "other.fsh"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: original.refpack: not a refpack stream\n");
 }
 
 // A project whose stored stream was swapped for one of another compression

@@ -80,10 +80,12 @@ common::Result<storedOriginal> decompressedOriginal(const project& manifest,
 
 // The rebuilt container in the project's compression. An unchanged one packs
 // back to the stream it was read from; a changed one is compressed anew with
-// the stream's own compression and header type. Without the stored stream
-// (deleted as if it were a backup) the manifest still names the compression,
-// so the container is compressed anew in its plain type, and the modder hears
-// that it is no longer the stream as extracted.
+// the stream's own compression and header type. The manifest's checksum of
+// the decoded bytes tells the two apart, so only an unchanged container's
+// stream is decoded, to prove that it still holds those bytes. Without the
+// stored stream (deleted as if it were a backup) the manifest still names the
+// compression, so the container is compressed anew in its plain type, and the
+// modder hears that it is no longer the stream as extracted.
 common::Result<packedResource> compressedAgain(common::ByteVector out, const project& manifest,
                                                const compressionKind& compression,
                                                const fileViews& projectFiles) {
@@ -98,13 +100,19 @@ common::Result<packedResource> compressedAgain(common::ByteVector out, const pro
                                  "project packs back to byte for byte); compressed anew",
                                  name)}};
   }
-  auto original = decompressedOriginal(manifest, compression, stored->second);
-  if (!original) return std::unexpected(original.error());
-  if (out == original->decoded) {
-    return packedResource{.bytes =
-                              common::ByteVector(original->stream.begin(), original->stream.end())};
+  if (manifest.DecodedSHA.empty() || digest(out) == manifest.DecodedSHA) {
+    auto original = decompressedOriginal(manifest, compression, stored->second);
+    if (!original) return std::unexpected(original.error());
+    if (out == original->decoded) {
+      return packedResource{
+          .bytes = common::ByteVector(original->stream.begin(), original->stream.end())};
+    }
   }
-  auto encoded = compression.encode(out, streamType(original->stream));
+  const std::uint16_t type = streamType(stored->second);
+  if (!compression.matches(type)) {
+    return common::failf("{}: not a {} stream", name, compression.Name);
+  }
+  auto encoded = compression.encode(out, type);
   if (!encoded) return std::unexpected(encoded.error());
   return packedResource{.bytes = std::move(*encoded)};
 }
