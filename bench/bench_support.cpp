@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,47 @@ int runQuietly(std::vector<std::string> words, long* maxResidentKiB) {
   wait4(pid, &status, 0, &usage);
   if (maxResidentKiB != nullptr) *maxResidentKiB = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// The seconds a process took, or a negative number when it failed or its
+// output is not what it must be.
+double timedRun(const TimedProcess& process) {
+  process.prepare();
+  const auto start = std::chrono::steady_clock::now();
+  const int status = runQuietly(process.words);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return status == 0 && process.check() ? took.count() : -1;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+void timeBesideLimit(benchmark::State& state, const TimedProcess& command,
+                     const TimedProcess& limit) {
+  std::vector<double> limitSeconds;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const double commandTime = timedRun(command);
+    const double limitTime = timedRun(limit);
+    if (commandTime < 0 || limitTime < 0) {
+      state.SkipWithError(commandTime < 0 ? "the command failed or its output is wrong"
+                                          : "the limit failed or its output is wrong");
+      return;
+    }
+    state.SetIterationTime(commandTime);
+    limitSeconds.push_back(limitTime);
+    ratios.push_back(commandTime / limitTime);
+  }
+  if (ratios.empty()) return;
+  state.counters["limit_ms"] = median(limitSeconds) * 1000;
+  state.counters["to_limit"] = median(ratios);
 }
 
 void writeBytes(const std::string& path, common::ByteSpan bytes) {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/bytes.hpp"
+
+namespace benchmark {
+class State;
+}
 
 namespace bench {
 
@@ -19,6 +24,20 @@ common::ByteVector syntheticFedata(unsigned serial);
 int runTrakkerQuietly(const std::vector<std::string>& args, long* maxResidentKiB = nullptr);
 // The same for any program, looked up on PATH when the name has no "/".
 int runQuietly(std::vector<std::string> words, long* maxResidentKiB = nullptr);
+// A whole process of a timed pair: its words, what is done before it (clearing
+// its target) and the check of what it made, both untimed.
+struct TimedProcess {
+  std::vector<std::string> words;
+  std::function<void()> prepare = [] {};
+  std::function<bool()> check = [] { return true; };
+};
+// Runs the command and its limit in turn, once each per iteration, so that
+// both meet the same load; the iteration's time is the command's (register
+// with UseManualTime). Counters: limit_ms, the limit's median time, and
+// to_limit, the median of the pairs' ratios. A failed run or check skips the
+// benchmark with an error, so that no time of a wrong output counts.
+void timeBesideLimit(benchmark::State& state, const TimedProcess& command,
+                     const TimedProcess& limit);
 void writeBytes(const std::string& path, common::ByteSpan bytes);
 std::string scratchFolder(const std::string& name);
 

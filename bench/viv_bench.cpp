@@ -1,13 +1,15 @@
 // Archive reading and writing of a 64 MiB archive of 4,096 entries, and the
-// commands as whole processes beside their limits: viv extract of 1,024, 4,096
-// and 16,384 entries of 16 KiB into a new folder beside cp -r of the same files
-// and one sync -f, and viv pack of that folder beside cat of its files and one
-// sync. Every output is compared byte for byte with what it must be before its
-// time counts; the check itself is not timed.
+// commands as whole processes beside their limits, in pairs that meet the same
+// load: viv extract of 1,024, 4,096 and 16,384 entries of 16 KiB into a new
+// folder beside cp -r of the same files and one sync -f, and viv pack of that
+// folder beside cat of its files and one sync. Every output is compared byte
+// for byte with what it must be before its time counts; the check itself is
+// not timed.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -86,69 +88,58 @@ const Workload& workload(std::int64_t count) {
   return made.emplace(count, std::move(work)).first->second;
 }
 
-// Runs words once per iteration after clearing target, untimed, and checks
-// what it made with check, untimed too.
-template <typename Check>
-void timeProcess(benchmark::State& state, const std::string& target,
-                 const std::vector<std::string>& words, Check check) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(target);
-    state.ResumeTiming();
-    const int status = bench::runQuietly(words);
-    state.PauseTiming();
-    if (status != 0) state.SkipWithError("the command failed");
-    if (!check()) state.SkipWithError("the output differs from what it must be");
-    state.ResumeTiming();
-  }
+// What clears target before a run.
+std::function<void()> clearing(const std::string& target) {
+  return [target] { fs::remove_all(target); };
 }
 
-void BM_VivExtractIntoNewFolder(benchmark::State& state) {
+// viv extract into a new folder beside cp -r of the same files and one sync -f.
+void BM_VivExtractBesideCopy(benchmark::State& state) {
   const Workload& work = workload(state.range(0));
   const std::string out = work.folder + "/extracted";
-  timeProcess(state, out,
-              {TRAKKER_BINARY, "viv", "extract", work.folder + "/archive.viv", "-o", out},
-              [&] { return folderContent(out) == work.files; });
-}
-
-void BM_CopyFolderThenSyncOnce(benchmark::State& state) {
-  const Workload& work = workload(state.range(0));
-  const std::string out = work.folder + "/copied";
+  const std::string copied = work.folder + "/copied";
   const std::string script =
-      "cp -r '" + work.folder + "/files' '" + out + "' && sync -f '" + out + "'";
-  timeProcess(state, out, {"sh", "-c", script}, [&] { return folderContent(out) == work.files; });
+      "cp -r '" + work.folder + "/files' '" + copied + "' && sync -f '" + copied + "'";
+  bench::timeBesideLimit(
+      state,
+      {.words = {TRAKKER_BINARY, "viv", "extract", work.folder + "/archive.viv", "-o", out},
+       .prepare = clearing(out),
+       .check = [&] { return folderContent(out) == work.files; }},
+      {.words = {"sh", "-c", script}, .prepare = clearing(copied), .check = [&] {
+         return folderContent(copied) == work.files;
+       }});
 }
 
-void BM_VivPack(benchmark::State& state) {
+// viv pack of the extracted folder beside cat of its files and one sync. cat
+// joins the entries' files in the shell's order, not the archive's: the same
+// bytes in another order, so its output is checked by its size.
+void BM_VivPackBesideCat(benchmark::State& state) {
   const Workload& work = workload(state.range(0));
   const std::string out = work.folder + "/packed.viv";
-  timeProcess(state, out, {TRAKKER_BINARY, "viv", "pack", work.folder + "/files", "-o", out},
-              [&] { return contentOf(out) == work.archive; });
-}
-
-// cat joins the entries' files in the shell's order, not the archive's: the
-// same bytes in another order, so its output is checked by its size.
-void BM_CatFilesThenSync(benchmark::State& state) {
-  const Workload& work = workload(state.range(0));
-  const std::string out = work.folder + "/joined";
+  const std::string joined = work.folder + "/joined";
   const std::string script =
-      "cat '" + work.folder + "/files'/*.bin > '" + out + "' && sync '" + out + "'";
+      "cat '" + work.folder + "/files'/*.bin > '" + joined + "' && sync '" + joined + "'";
   std::size_t expected = 0;
   for (const auto& [name, data] : work.files) {
     if (name.ends_with(".bin")) expected += data.size();
   }
-  timeProcess(state, out, {"sh", "-c", script}, [&] { return fs::file_size(out) == expected; });
+  bench::timeBesideLimit(
+      state,
+      {.words = {TRAKKER_BINARY, "viv", "pack", work.folder + "/files", "-o", out},
+       .prepare = clearing(out),
+       .check = [&] { return contentOf(out) == work.archive; }},
+      {.words = {"sh", "-c", script}, .prepare = clearing(joined), .check = [&] {
+         return fs::file_size(joined) == expected;
+       }});
 }
 
 void entryCounts(benchmark::internal::Benchmark* bench) {
   bench->ArgName("entries")->Arg(1024)->Arg(4096)->Arg(16384);
-  bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+  bench->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 }
 
-BENCHMARK(BM_VivExtractIntoNewFolder)->Apply(entryCounts);
-BENCHMARK(BM_CopyFolderThenSyncOnce)->Apply(entryCounts);
-BENCHMARK(BM_VivPack)->Apply(entryCounts);
-BENCHMARK(BM_CatFilesThenSync)->Apply(entryCounts);
+BENCHMARK(BM_VivExtractBesideCopy)->Apply(entryCounts);
+BENCHMARK(BM_VivPackBesideCat)->Apply(entryCounts);
 
 }  // namespace
 

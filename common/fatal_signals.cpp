@@ -25,16 +25,18 @@ struct MappingSlot {
   const void* begin = nullptr;
   std::size_t size = 0;
   std::size_t messageLength = 0;
-  char message[kTextSize];
+  char message[kTextSize]{};
 };
 
 struct TemporarySlot {
   std::atomic<bool> used{false};
-  char path[kTextSize];
+  char path[kTextSize]{};
 };
 
-std::array<MappingSlot, 64> mappings;
-std::array<TemporarySlot, 8> temporaries;
+// Zero before the program starts, so that no page of them is touched at
+// start-up but by a command that uses them.
+constinit std::array<MappingSlot, 64> mappings{};
+constinit std::array<TemporarySlot, 8> temporaries{};
 
 std::size_t copyText(char* out, std::size_t room, std::string_view text) {
   const std::size_t length = std::min(text.size(), room);

@@ -19,3 +19,21 @@ fetch_source() {
 upstream_version() {
   dpkg-query -W -f='${Version}' "$1" | sed -e 's/^[0-9]*://' -e 's/-[^-]*$//' -e 's/[+~].*$//'
 }
+
+# Writes PREFIX/lib/pkgconfig/NAME.pc for a library built into PREFIX.
+#   write_pc PREFIX NAME DESCRIPTION VERSION LIBS [CFLAGS]
+write_pc() {
+  local prefix=$1 name=$2 description=$3 version=$4 libs=$5 cflags=${6:-}
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/$name.pc" <<PC
+prefix=$prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: $name
+Description: $description
+Version: $version
+Libs: -L\${libdir} $libs
+Cflags: -I\${includedir} $cflags
+PC
+}

@@ -39,15 +39,5 @@ source_dir=$(fetch_source libmicrohttpd-dev "$sources")
   cp src/microhttpd/.libs/libmicrohttpd.a "$prefix/lib/"
   cp src/include/microhttpd.h "$prefix/include/"
 )
-upstream=$(upstream_version libmicrohttpd-dev)
-cat >"$prefix/lib/pkgconfig/libmicrohttpd.pc" <<PC
-prefix=$prefix
-includedir=\${prefix}/include
-libdir=\${prefix}/lib
-
-Name: libmicrohttpd
-Description: libmicrohttpd built static, without TLS
-Version: $upstream
-Libs: -L\${libdir} $libs
-Cflags: -I\${includedir}
-PC
+write_pc "$prefix" libmicrohttpd "libmicrohttpd built static, without TLS" \
+  "$(upstream_version libmicrohttpd-dev)" "$libs"

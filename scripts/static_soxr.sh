@@ -33,15 +33,5 @@ cmake --build "$sources/build" -j 2 >>"$sources/soxr.log" 2>&1 || {
 }
 cp "$sources/build/src/libsoxr.a" "$prefix/lib/"
 cp "$source_dir/src/soxr.h" "$prefix/include/"
-upstream=$(upstream_version libsoxr-dev)
-cat >"$prefix/lib/pkgconfig/soxr.pc" <<PC
-prefix=$prefix
-includedir=\${prefix}/include
-libdir=\${prefix}/lib
-
-Name: soxr
-Description: libsoxr built static, without OpenMP
-Version: $upstream
-Libs: -L\${libdir} -lsoxr -lm
-Cflags: -I\${includedir}
-PC
+write_pc "$prefix" soxr "libsoxr built static, without OpenMP" \
+  "$(upstream_version libsoxr-dev)" "-lsoxr -lm"

@@ -23,34 +23,15 @@ cflags=(-O2 -g0)
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$sources"
 
-write_pc() {
-  local name=$1 version=$2 libs=$3 cflags_pc=$4
-  cat >"$prefix/lib/pkgconfig/$name.pc" <<EOF
-prefix=$prefix
-includedir=\${prefix}/include
-libdir=\${prefix}/lib
-
-Name: $name
-Description: $name built for Windows
-Version: $version
-Libs: -L\${libdir} $libs
-Cflags: -I\${includedir} $cflags_pc
-EOF
-}
-
-# utf8proc and libspng are one C file each; their Debian builds are plain.
+# utf8proc is one C file; its Debian build is plain.
 utf8proc=$(fetch_source libutf8proc-dev "$sources")
 "$cc" "${cflags[@]}" -DUTF8PROC_STATIC -c "$utf8proc/utf8proc.c" -o "$sources/utf8proc.o"
 $host-ar rcs "$prefix/lib/libutf8proc.a" "$sources/utf8proc.o"
 cp "$utf8proc/utf8proc.h" "$prefix/include/"
-write_pc libutf8proc "$(upstream_version libutf8proc-dev)" -lutf8proc -DUTF8PROC_STATIC
+write_pc "$prefix" libutf8proc "libutf8proc built for Windows" \
+  "$(upstream_version libutf8proc-dev)" -lutf8proc -DUTF8PROC_STATIC
 
-# Debian builds libspng without its SIMD code (enable_opt=false); so does this.
-spng=$(fetch_source libspng-dev "$sources")
-"$cc" "${cflags[@]}" -DSPNG_STATIC -DSPNG_DISABLE_OPT=1 -c "$spng/spng/spng.c" -o "$sources/spng.o"
-$host-ar rcs "$prefix/lib/libspng.a" "$sources/spng.o"
-cp "$spng/spng/spng.h" "$prefix/include/"
-write_pc spng "$(upstream_version libspng-dev)" "-lspng -lz" -DSPNG_STATIC
+scripts/static_spng.sh "$prefix" $host
 
 # nettle's own build, only the symmetric library (hogweed would need GMP), in
 # portable C: its assembly is written for the System V calling convention.
@@ -70,7 +51,7 @@ nettle=$(fetch_source nettle-dev "$sources")
   # patches leave newer than its output.
   cp libnettle.a "$prefix/lib/"
 )
-write_pc nettle "$(upstream_version nettle-dev)" -lnettle ""
+write_pc "$prefix" nettle "nettle built for Windows" "$(upstream_version nettle-dev)" -lnettle ""
 
 # libsoxr, static and without OpenMP, as the Linux build has it.
 scripts/static_soxr.sh "$prefix" "$toolchain"
@@ -91,7 +72,8 @@ awk -v header="$prefix/include/httplib.h" -v source="$sources/httplib.cc" '
 $host-g++-posix "${cflags[@]}" -std=c++17 -I"$prefix/include" -c "$sources/httplib.cc" \
   -o "$sources/httplib.o"
 $host-ar rcs "$prefix/lib/libcpp-httplib.a" "$sources/httplib.o"
-write_pc cpp-httplib "$(upstream_version libcpp-httplib-dev)" "-lcpp-httplib -lws2_32" ""
+write_pc "$prefix" cpp-httplib "cpp-httplib built for Windows" \
+  "$(upstream_version libcpp-httplib-dev)" "-lcpp-httplib -lws2_32" ""
 
 # Header-only: the -dev packages' headers, without the Linux include folder.
 cp -r /usr/include/fmt /usr/include/nlohmann "$prefix/include/"
