@@ -159,7 +159,16 @@ case "$mode" in
     ;;
   bench)
     build_release -DTRAKKER_BENCHMARKS=ON
-    for benchmark in build/release/bench/*_bench; do "$benchmark"; done
+    results=build/release/bench/results
+    rm -rf "$results"
+    mkdir -p "$results"
+    for benchmark in build/release/bench/*_bench; do
+      "$benchmark" --benchmark_out="$results/$(basename "$benchmark").json" \
+        --benchmark_out_format=json
+    done
+    # The scratch files of the benchmarks take gigabytes.
+    rm -rf "${TMPDIR:-/tmp}"/trakker-bench-*
+    bench/goals.py "$results"
     ;;
   fuzz)
     cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKER_FUZZ=ON >/dev/null
