@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "fuzz/fce3_shape.hpp"
 #include "fuzz/fuzz_target.hpp"
 #include "resources/models/fce.hpp"
 #include "resources/models/fce3.hpp"
@@ -49,14 +50,5 @@ void fuzzOne(const std::uint8_t* data, std::size_t size) {
   const common::ByteSpan input = fuzz::bytes(data, size);
   convert(input);
   if (size < resources::kFCE3HeaderSize) return;
-  // The same bytes with the words that make them an FCE3 model.
-  common::ByteVector shaped(input.begin(), input.end());
-  const std::uint32_t vertexCount =
-      std::min<std::uint32_t>(resources::fceU32(shaped, resources::kFCE3VertexCount), 1u << 20);
-  resources::fcePut(shaped, 0, 0x026C0020);
-  resources::fcePut(shaped, resources::kFCE3VertexCount, vertexCount);
-  resources::fcePut(shaped, resources::kFCE3Arts, 1);
-  resources::fcePut(shaped, resources::kFCE3VertexTable, 0);
-  resources::fcePut(shaped, resources::kFCE3NormalTable, 12 * vertexCount);
-  convert(shaped);
+  convert(fuzz::shapedAsFCE3(input));
 }

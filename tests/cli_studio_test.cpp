@@ -36,38 +36,23 @@
 
 #include "common/path_text.hpp"
 #include "tests/support/background_process.hpp"
+#include "tests/support/fedata_fixtures.hpp"
 #include "tests/support/studio_session.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
 using testing_support::BackgroundTrakker;
+using testing_support::diablo;
 using testing_support::FedataFields;
 using testing_support::makeArchive;
 using testing_support::makeFedata;
 using testing_support::readText;
 using testing_support::StudioSession;
 using testing_support::TempDir;
+using testing_support::viper;
 using testing_support::writeText;
 using json = nlohmann::json;
-
-FedataFields viper() {
-  return {.carId = "VIPR",
-          .serial = 7,
-          .carClass = 1,
-          .price = 150000,
-          .manufacturer = "Dodge",
-          .carName = "Viper GTS"};
-}
-
-FedataFields diablo() {
-  return {.carId = "DIAB",
-          .serial = 8,
-          .carClass = 0,
-          .price = 250000,
-          .manufacturer = "Lamborghini",
-          .carName = "Diablo SV"};
-}
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 

@@ -18,6 +18,7 @@
 #include "common/path_text.hpp"
 #include "resources/textures/tga.hpp"
 #include "tests/support/carp_fixtures.hpp"
+#include "tests/support/fedata_fixtures.hpp"
 #include "tests/support/studio_session.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -28,24 +29,6 @@ using json = nlohmann::json;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 const std::vector<std::string> kLanguages = {"eng", "ger", "fre"};
-
-FedataFields viper() {
-  return {.carId = "VIPR",
-          .serial = 7,
-          .carClass = 1,
-          .price = 150000,
-          .manufacturer = "Dodge",
-          .carName = "Viper GTS"};
-}
-
-FedataFields diablo() {
-  return {.carId = "DIAB",
-          .serial = 8,
-          .carClass = 0,
-          .price = 250000,
-          .manufacturer = "Lamborghini",
-          .carName = "Diablo SV"};
-}
 
 // The smallest sound FCE4 model: its version word, no parts.
 std::string model() {

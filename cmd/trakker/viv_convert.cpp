@@ -1,6 +1,8 @@
 // viv convert: a car of the previous game of the series as a ZELK car.
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "cmd/trakker/command_table.hpp"
 #include "cmd/trakker/commands.hpp"
 #include "cmd/trakker/convert_file.hpp"
@@ -25,21 +27,16 @@ namespace trakker {
 
 namespace {
 
-bool isPreviousCarp(common::ByteSpan data) {
-  const auto carp = resources::carp::Parse(data);
-  return carp && carp->game == resources::carp::Game::previous;
-}
-
-// The conversion that the entry's bytes call for; none when the entry is not
-// a file of the previous game and is copied as it is.
-FileConverter converterOf(const viv::Entry& entry) {
+// The entry converted when its bytes are a file of the previous game; nothing
+// when it is copied as it is.
+std::optional<common::Result<common::ConvertedFile>> convertedEntry(const viv::Entry& entry) {
   const common::ByteSpan data = entry.Data.span();
-  if (resources::isFCE3(data)) return resources::convertPreviousModel;
-  if (fedata::isPreviousRecord(data)) return fedata::convertPreviousRecord;
-  if (common::asciiLower(entry.Name) == "carp.txt" && isPreviousCarp(data)) {
-    return resources::carp::convertPrevious;
-  }
-  return nullptr;
+  if (resources::isFCE3(data)) return resources::convertPreviousModel(data);
+  if (fedata::isPreviousRecord(data)) return fedata::convertPreviousRecord(data);
+  if (common::asciiLower(entry.Name) != "carp.txt") return std::nullopt;
+  auto carp = resources::carp::Parse(data);
+  if (!carp || carp->game != resources::carp::Game::previous) return std::nullopt;
+  return resources::carp::convertPrevious(std::move(*carp));
 }
 
 }  // namespace
@@ -63,15 +60,14 @@ common::Status vivConvert(const Words& args) {
   std::string report;
   std::size_t converted = 0;
   for (viv::Entry& entry : archive->Entries) {
-    const FileConverter convert = converterOf(entry);
-    if (convert == nullptr) continue;
-    auto conversion = convert(entry.Data.span());
-    if (!conversion) {
-      return std::unexpected(common::wrapEntry(input, entry.Name, conversion.error()));
+    auto conversion = convertedEntry(entry);
+    if (!conversion) continue;
+    if (!*conversion) {
+      return std::unexpected(common::wrapEntry(input, entry.Name, conversion->error()));
     }
     ++converted;
-    report += conversionReportText(conversion->report, entry.Name);
-    entry.Data = common::SharedBytes::own(std::move(conversion->bytes));
+    report += conversionReportText((*conversion)->report, entry.Name);
+    entry.Data = common::SharedBytes::own(std::move((*conversion)->bytes));
   }
   if (converted == 0) {
     return common::failf(

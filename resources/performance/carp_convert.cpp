@@ -123,25 +123,29 @@ void report(const std::vector<double>& curve, std::size_t kept, ConversionReport
 common::Result<common::ConvertedFile> convertPrevious(common::ByteSpan data) {
   auto file = Parse(data);
   if (!file) return std::unexpected(file.error());
-  if (file->game != Game::previous) {
+  return convertPrevious(std::move(*file));
+}
+
+common::Result<common::ConvertedFile> convertPrevious(File file) {
+  if (file.game != Game::previous) {
     return common::fail(
         "carp text is not the previous game's: its torque curve is not of 41 values or it holds "
         "understeer gradient (80)");
   }
-  Field* torque = file->at(kTorqueIndex);
+  Field* torque = file.at(kTorqueIndex);
   if (torque == nullptr) return common::fail("carp text has no torque curve (10) to resample");
   const auto curve = oldCurve(*torque);
   if (!curve) return std::unexpected(curve.error());
 
-  const std::size_t kept = file->Fields.size() - 1;
-  file->game = Game::zelk;
+  const std::size_t kept = file.Fields.size() - 1;
+  file.game = Game::zelk;
   torque->Label = fmt::format("{}({})", zelkField(kTorqueIndex).Label, kTorqueIndex);
-  if (auto set = file->Set(zelkField(kTorqueIndex).Name, resampled(*curve)); !set) {
+  if (auto set = file.Set(zelkField(kTorqueIndex).Name, resampled(*curve)); !set) {
     return std::unexpected(set.error());
   }
-  addUndersteer(*file);
+  addUndersteer(file);
   common::ConvertedFile converted;
-  const std::string text = file->Bytes();
+  const std::string text = file.Bytes();
   converted.bytes.assign(text.begin(), text.end());
   report(*curve, kept, converted.report);
   return converted;

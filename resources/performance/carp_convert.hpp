@@ -3,6 +3,7 @@
 #include "common/bytes.hpp"
 #include "common/conversion_report.hpp"
 #include "common/error.hpp"
+#include "resources/performance/carp.hpp"
 
 // The previous game's performance data turned into ZELK's.
 namespace resources::carp {
@@ -13,5 +14,7 @@ namespace resources::carp {
 // every other line kept byte for byte. Fails on text the carp parser refuses,
 // on ZELK performance data, and on a torque curve that is not 41 numbers.
 common::Result<common::ConvertedFile> convertPrevious(common::ByteSpan data);
+// The same of text already parsed.
+common::Result<common::ConvertedFile> convertPrevious(File file);
 
 }  // namespace resources::carp

@@ -17,6 +17,25 @@
 
 namespace testing_support {
 
+// The records of the two cars of the studio tests' installation.
+inline FedataFields viper() {
+  return {.carId = "VIPR",
+          .serial = 7,
+          .carClass = 1,
+          .price = 150000,
+          .manufacturer = "Dodge",
+          .carName = "Viper GTS"};
+}
+
+inline FedataFields diablo() {
+  return {.carId = "DIAB",
+          .serial = 8,
+          .carClass = 0,
+          .price = 250000,
+          .manufacturer = "Lamborghini",
+          .carName = "Diablo SV"};
+}
+
 inline constexpr std::size_t kFedataFixedSize = 960;
 inline constexpr int kFedataTextCount = 41;
 
