@@ -26,52 +26,46 @@ using Upload = std::function<common::Result<EntryChange>(const viv::File&, const
 
 void addPreview(Router& router, Installation& installation, const std::string& path,
                 Preview preview) {
-  router.post(
-      path,
-      [&installation, preview](const Request& request, Response& response) {
-        const auto car = installation.find(request.captures[0]);
-        if (!car) return sendError(response, {404, "no car of that key in this installation"});
-        const auto archive = installation.archive(car);
-        if (!archive) return sendError(response, archive.error());
-        auto made = preview(**archive, request);
-        if (!made) return sendError(response, {422, made.error().message});
-        response.status = 200;
-        response.setContent(std::move(made->bytes), made->contentType);
-      },
-      kMaxUploadBody);
+  router.upload(path, [&installation, preview](const Request& request, Response& response) {
+    const auto car = installation.find(request.captures[0]);
+    if (!car) return sendError(response, {404, "no car of that key in this installation"});
+    const auto archive = installation.archive(car);
+    if (!archive) return sendError(response, archive.error());
+    auto made = preview(**archive, request);
+    if (!made) return sendError(response, {422, made.error().message});
+    response.status = 200;
+    response.setContent(std::move(made->bytes), made->contentType);
+  });
 }
 
 void addUpload(Router& router, Installation& installation, const std::string& path, Upload upload) {
-  router.post(
-      path,
-      [&installation, upload](const Request& request, Response& response) {
-        const auto car = installation.find(request.captures[0]);
-        if (!car) return sendError(response, {404, "no car of that key in this installation"});
-        std::string entry;
-        std::string conversion;
-        const auto changed = changeArchive(*car, [&](viv::File& archive) -> Reply<void> {
-          auto change = upload(archive, request);
-          if (!change) return httpError(422, change.error().message);
-          entry = archive.Entries[change->entry].Name;
-          conversion = std::move(change->conversion);
-          archive.Entries[change->entry].Data = common::SharedBytes::own(std::move(change->data));
-          return {};
-        });
-        installation.forget(*car);
-        if (!changed) return sendError(response, changed.error());
-        common::JsonWriter json;
-        json.beginObject();
-        json.key("id");
-        json.string(request.captures[1]);
-        json.key("entry");
-        json.string(entry);
-        json.key("conversion");
-        json.string(conversion);
-        json.endObject();
-        response.status = 200;
-        response.setContent(json.finish(), kJSON);
-      },
-      kMaxUploadBody);
+  router.upload(path, [&installation, upload](const Request& request, Response& response) {
+    const auto car = installation.find(request.captures[0]);
+    if (!car) return sendError(response, {404, "no car of that key in this installation"});
+    std::string entry;
+    std::string conversion;
+    const auto changed = changeArchive(*car, [&](viv::File& archive) -> Reply<void> {
+      auto change = upload(archive, request);
+      if (!change) return httpError(422, change.error().message);
+      entry = archive.Entries[change->entry].Name;
+      conversion = std::move(change->conversion);
+      archive.Entries[change->entry].Data = common::SharedBytes::own(std::move(change->data));
+      return {};
+    });
+    installation.forget(*car);
+    if (!changed) return sendError(response, changed.error());
+    common::JsonWriter json;
+    json.beginObject();
+    json.key("id");
+    json.string(request.captures[1]);
+    json.key("entry");
+    json.string(entry);
+    json.key("conversion");
+    json.string(conversion);
+    json.endObject();
+    response.status = 200;
+    response.setContent(json.finish(), kJSON);
+  });
 }
 
 }  // namespace

@@ -13,13 +13,10 @@ bool isNameChar(char c) {
          c == '-';
 }
 
-// A route that takes more than the usual body takes a file as it is; every
-// other change is JSON.
-bool bodyTypeFits(const Request& request, std::size_t maxBody) {
-  if (request.method != "POST") return true;
+// The media type of a request's body, without its parameters.
+std::string mediaType(const Request& request) {
   const std::string type = request.header("Content-Type");
-  const std::string_view media = std::string_view(type).substr(0, type.find(';'));
-  return media == (maxBody > kMaxRequestBody ? "application/octet-stream" : "application/json");
+  return type.substr(0, type.find(';'));
 }
 
 }  // namespace
@@ -51,15 +48,19 @@ void Router::get(std::string pattern, Handler handler) {
   routes_.push_back({"GET", std::move(pattern), std::move(handler)});
 }
 
-void Router::post(std::string pattern, Handler handler, std::size_t maxBody) {
-  routes_.push_back({"POST", std::move(pattern), std::move(handler), maxBody});
+void Router::post(std::string pattern, Handler handler) {
+  routes_.push_back({"POST", std::move(pattern), std::move(handler), Body::change});
+}
+
+void Router::upload(std::string pattern, Handler handler) {
+  routes_.push_back({"POST", std::move(pattern), std::move(handler), Body::file});
 }
 
 std::size_t Router::maxBody(const Request& request) const {
   std::vector<std::string> captures;
   for (const Route& route : routes_) {
     if (route.method == request.method && matchPath(route.pattern, request.path, captures)) {
-      return route.maxBody;
+      return route.body == Body::file ? kMaxUploadBody : kMaxRequestBody;
     }
   }
   return kMaxRequestBody;
@@ -72,10 +73,11 @@ void Router::answer(Request& request, Response& response) const {
     if (!matchPath(route.pattern, request.path, request.captures)) continue;
     pathKnown = true;
     if (route.method != method) continue;
-    if (!bodyTypeFits(request, route.maxBody)) {
-      return sendError(response, {415, route.maxBody > kMaxRequestBody
-                                           ? "an upload must be sent as application/octet-stream"
-                                           : "a change must be sent as application/json"});
+    if (route.body == Body::file && mediaType(request) != "application/octet-stream") {
+      return sendError(response, {415, "an upload must be sent as application/octet-stream"});
+    }
+    if (route.body == Body::change && mediaType(request) != "application/json") {
+      return sendError(response, {415, "a change must be sent as application/json"});
     }
     route.handler(request, response);
     if (response.status == 0) response.status = 200;

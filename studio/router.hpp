@@ -20,8 +20,11 @@ using Handler = std::function<void(const Request&, Response&)>;
 class Router {
  public:
   void get(std::string pattern, Handler handler);
-  // maxBody is the largest body the route takes; an upload's route takes more.
-  void post(std::string pattern, Handler handler, std::size_t maxBody = kMaxRequestBody);
+  // A change, sent as application/json of at most kMaxRequestBody bytes.
+  void post(std::string pattern, Handler handler);
+  // A file sent as it is, as application/octet-stream of at most
+  // kMaxUploadBody bytes.
+  void upload(std::string pattern, Handler handler);
   // Answers by the first route that takes the request: 404 for a path that no
   // route has, 405 for one whose routes take other methods.
   void answer(Request& request, Response& response) const;
@@ -30,11 +33,13 @@ class Router {
   std::size_t maxBody(const Request& request) const;
 
  private:
+  // What a route's request carries.
+  enum class Body { none, change, file };
   struct Route {
     std::string method;
     std::string pattern;
     Handler handler;
-    std::size_t maxBody = kMaxRequestBody;
+    Body body = Body::none;
   };
   std::vector<Route> routes_;
 };

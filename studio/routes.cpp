@@ -133,13 +133,10 @@ void addWorkshopRoutes(Router& router, Installation& installation) {
                 if (!restored) return sendError(response, restored.error());
                 send(response, historyJSON(*car));
               });
-  router.post(
-      "/api/cars/add",
-      [&installation](const Request& request, Response& response) {
-        const CarIdentity identity{paramOf(request, "serial"), paramOf(request, "car_id")};
-        send(response, addCar(installation, common::asBytes(request.body), identity));
-      },
-      kMaxUploadBody);
+  router.upload("/api/cars/add", [&installation](const Request& request, Response& response) {
+    const CarIdentity identity{paramOf(request, "serial"), paramOf(request, "car_id")};
+    send(response, addCar(installation, common::asBytes(request.body), identity));
+  });
 }
 
 }  // namespace

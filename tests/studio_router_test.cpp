@@ -78,7 +78,7 @@ TEST(StudioRouter, AllowsTheLargerBodyOfAnUploadOnlyOnItsOwnRoute) {
   studio::Router router;
   const auto none = [](const studio::Request&, studio::Response&) {};
   router.post("/api/car/{name}/fedata", none);
-  router.post("/api/cars/add", none, studio::kMaxUploadBody);
+  router.upload("/api/cars/add", none);
   const struct {
     std::string method;
     std::string path;
@@ -104,7 +104,7 @@ TEST(StudioRouter, TakesAFileAsItIsOnlyOnAnUploadsRouteAndJSONEverywhereElse) {
     response.status = 204;
   };
   router.post("/api/car/{name}/fedata", taken);
-  router.post("/api/cars/add", taken, studio::kMaxUploadBody);
+  router.upload("/api/cars/add", taken);
   const struct {
     std::string path;
     std::string type;
