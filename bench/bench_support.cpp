@@ -136,6 +136,7 @@ double median(std::vector<double> values) {
 
 void timeBesideLimit(benchmark::State& state, const TimedProcess& command,
                      const TimedProcess& limit) {
+  std::vector<double> commandSeconds;
   std::vector<double> limitSeconds;
   std::vector<double> ratios;
   for (auto _ : state) {
@@ -147,12 +148,19 @@ void timeBesideLimit(benchmark::State& state, const TimedProcess& command,
       return;
     }
     state.SetIterationTime(commandTime);
+    commandSeconds.push_back(commandTime);
     limitSeconds.push_back(limitTime);
     ratios.push_back(commandTime / limitTime);
   }
   if (ratios.empty()) return;
   state.counters["limit_ms"] = median(limitSeconds) * 1000;
   state.counters["to_limit"] = median(ratios);
+  // The spread of the command's own runs, which shows whether they fall
+  // into two groups.
+  state.counters["fastest_ms"] =
+      *std::min_element(commandSeconds.begin(), commandSeconds.end()) * 1000;
+  state.counters["slowest_ms"] =
+      *std::max_element(commandSeconds.begin(), commandSeconds.end()) * 1000;
 }
 
 void writeBytes(const std::string& path, common::ByteSpan bytes) {

@@ -33,8 +33,9 @@ struct TimedProcess {
 };
 // Runs the command and its limit in turn, once each per iteration, so that
 // both meet the same load; the iteration's time is the command's (register
-// with UseManualTime). Counters: limit_ms, the limit's median time, and
-// to_limit, the median of the pairs' ratios. A failed run or check skips the
+// with UseManualTime). Counters: limit_ms, the limit's median time, to_limit,
+// the median of the pairs' ratios, and fastest_ms and slowest_ms of the
+// command's runs. A failed run or check skips the
 // benchmark with an error, so that no time of a wrong output counts.
 void timeBesideLimit(benchmark::State& state, const TimedProcess& command,
                      const TimedProcess& limit);
