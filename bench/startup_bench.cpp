@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
-#include "common/byte_writer.hpp"
+#include "viv/viv.hpp"
 
 namespace {
 
@@ -18,13 +18,10 @@ namespace {
 const std::string& carArchive() {
   static const std::string path = [] {
     const std::string folder = bench::scratchFolder("startup");
-    struct Entry {
-      std::string name;
-      common::ByteVector data;
-    };
-    std::vector<Entry> entries;
+    viv::File car;
     for (const char* language : {"eng", "bri", "fre", "ger", "ita", "spa", "swe"}) {
-      entries.push_back({std::string("fedata.") + language, bench::syntheticFedata(7)});
+      car.Entries.push_back({.Name = std::string("fedata.") + language,
+                             .Data = common::SharedBytes::own(bench::syntheticFedata(7))});
     }
     const std::pair<const char*, std::size_t> larger[] = {
         {"car.fce", 620'000},  {"car00.tga", 262'188},  {"carp.txt", 6'000},
@@ -33,28 +30,10 @@ const std::string& carArchive() {
     for (const auto& [name, size] : larger) {
       common::ByteVector data(size);
       for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 31 + size);
-      entries.push_back({name, std::move(data)});
+      car.Entries.push_back({.Name = name, .Data = common::SharedBytes::own(std::move(data))});
     }
-    std::size_t directory = 16;
-    for (const Entry& entry : entries) directory += 8 + entry.name.size() + 1;
-    std::size_t total = directory;
-    for (const Entry& entry : entries) total += entry.data.size();
-    common::ByteWriter out(total);
-    out.bytes(common::asBytes(std::string_view("BIGF")));
-    out.u32be(static_cast<std::uint32_t>(total));
-    out.u32be(static_cast<std::uint32_t>(entries.size()));
-    out.u32be(static_cast<std::uint32_t>(directory));
-    std::size_t offset = directory;
-    for (const Entry& entry : entries) {
-      out.u32be(static_cast<std::uint32_t>(offset));
-      out.u32be(static_cast<std::uint32_t>(entry.data.size()));
-      out.bytes(common::asBytes(std::string_view(entry.name)));
-      out.u8(0);
-      offset += entry.data.size();
-    }
-    for (const Entry& entry : entries) out.bytes(entry.data);
     const std::string archive = folder + "/car.viv";
-    bench::writeBytes(archive, out.take());
+    bench::writeBytes(archive, *car.Bytes());
     return archive;
   }();
   return path;
