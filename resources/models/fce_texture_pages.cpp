@@ -65,19 +65,20 @@ std::string_view imageName(std::string_view file) {
   return name.substr(0, name.rfind('.'));
 }
 
-std::optional<std::string> containerSkin(std::string_view stem,
-                                         std::span<const extractedEntry> entries) {
-  for (const extractedEntry& entry : entries) {
+std::optional<texturePageImage> containerSkin(std::string_view stem,
+                                              std::span<const extractedEntry> entries) {
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const extractedEntry& entry = entries[index];
     if (formatOfFile(entry.name) != "fsh") continue;
     const std::vector<std::string> images = containerImages(entry.data);
-    for (const std::string& image : images) {
-      const std::string name = common::toLower(imageName(image));
+    for (std::size_t image = 0; image < images.size(); ++image) {
+      const std::string name = common::toLower(imageName(images[image]));
       if (name == fmt::format("{}0", stem) || name == fmt::format("{}00", stem)) {
-        return fmt::format("../{}/{}", entry.file, image);
+        return texturePageImage{.entry = index, .image = image, .imageFile = images[image]};
       }
     }
     if (images.size() == 1 && lowerStem(entry.name) == stem) {
-      return fmt::format("../{}/{}", entry.file, images.front());
+      return texturePageImage{.entry = index, .image = 0, .imageFile = images.front()};
     }
   }
   return std::nullopt;
@@ -85,18 +86,29 @@ std::optional<std::string> containerSkin(std::string_view stem,
 
 }  // namespace
 
-std::map<std::uint32_t, std::string> fceTexturePages(std::string_view model,
-                                                     std::span<const extractedEntry> entries) {
+std::map<std::uint32_t, texturePageImage> fceTexturePageImages(
+    std::string_view model, std::span<const extractedEntry> entries) {
   const std::string stem = lowerStem(model);
-  std::map<std::uint32_t, std::string> pages;
-  for (const extractedEntry& entry : entries) {
-    const auto page = tgaPage(stem, entry.name);
-    if (page) pages.emplace(*page, fmt::format("../{}", entry.file));
+  std::map<std::uint32_t, texturePageImage> pages;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const auto page = tgaPage(stem, entries[index].name);
+    if (page) pages.emplace(*page, texturePageImage{.entry = index});
   }
   if (!pages.contains(0)) {
     if (auto skin = containerSkin(stem, entries)) pages.emplace(0, std::move(*skin));
   }
   return pages;
+}
+
+std::map<std::uint32_t, std::string> fceTexturePages(std::string_view model,
+                                                     std::span<const extractedEntry> entries) {
+  std::map<std::uint32_t, std::string> paths;
+  for (const auto& [page, image] : fceTexturePageImages(model, entries)) {
+    const std::string_view file = entries[image.entry].file;
+    paths.emplace(page, image.image ? fmt::format("../{}/{}", file, image.imageFile)
+                                    : fmt::format("../{}", file));
+  }
+  return paths;
 }
 
 }  // namespace resources

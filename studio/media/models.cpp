@@ -222,7 +222,7 @@ common::Result<MediaFile> modelMeshJSON(const viv::File& archive, std::string_vi
   json.beginObject();
   // Members in byte order of their keys, as every map this program writes.
   std::map<std::string, std::string> textures;
-  for (const auto& [page, texture] : pageTextures(archive, usedPages(data, parts))) {
+  for (const auto& [page, texture] : pageTextures(archive, entry.Name, usedPages(data, parts))) {
     textures.emplace(std::to_string(page), texture);
   }
   for (const auto& [page, texture] : textures) {

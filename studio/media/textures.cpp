@@ -5,11 +5,10 @@
 // extract commands use.
 #include <fmt/format.h>
 
-#include <optional>
 #include <vector>
 
 #include "common/json_writer.hpp"
-#include "common/utf8.hpp"
+#include "resources/models/fce_texture_pages.hpp"
 #include "resources/project/formats.hpp"
 #include "resources/textures/png.hpp"
 #include "studio/media/car_media.hpp"
@@ -49,48 +48,20 @@ common::Result<std::vector<resources::imageListing>> entryImages(const viv::Entr
   return face->list(entry.Name, entry.Data.span());
 }
 
-// The images of the skin and its further pages: page N is the entry
-// "carNN.tga" (car00.tga, car01.tga, ..., car10.tga), as the game names them.
-// Without car00.tga the skin may come as an FSH image: one named "car0" or
-// "car00", or the only image of an entry "car.fsh". Only images that read are
-// named; any other page is left unnamed rather than guessed.
-constexpr std::uint32_t kLastNamedPage = 99;
-
-std::optional<std::string> pageTGA(const viv::File& archive, std::uint32_t page) {
-  const auto index = archive.Find(fmt::format("car{:02d}.tga", page));
-  if (!index || !entryImages(archive.Entries[*index])) return std::nullopt;
-  return formatMediaId(*index, 0);
-}
-
-std::optional<std::string> skinFSHImage(const viv::File& archive) {
-  for (std::size_t index = 0; index < archive.Entries.size(); ++index) {
-    const viv::Entry& entry = archive.Entries[index];
-    if (resources::formatOfFile(entry.Name) != "fsh") continue;
-    const auto images = entryImages(entry);
-    if (!images) continue;
-    for (std::size_t item = 0; item < images->size(); ++item) {
-      if (common::equalFold((*images)[item].name, "car0") ||
-          common::equalFold((*images)[item].name, "car00")) {
-        return formatMediaId(index, item);
-      }
-    }
-    if (images->size() == 1 && common::equalFold(entry.Name, "car.fsh")) {
-      return formatMediaId(index, 0);
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
-std::map<std::uint32_t, std::string> pageTextures(const viv::File& archive,
+std::map<std::uint32_t, std::string> pageTextures(const viv::File& archive, std::string_view model,
                                                   const std::set<std::uint32_t>& pages) {
+  std::vector<resources::extractedEntry> entries;
+  entries.reserve(archive.Entries.size());
+  for (const viv::Entry& entry : archive.Entries) {
+    entries.push_back({.name = entry.Name, .file = entry.Name, .data = entry.Data.span()});
+  }
   std::map<std::uint32_t, std::string> named;
-  for (const std::uint32_t page : pages) {
-    if (page > kLastNamedPage) break;
-    auto texture = pageTGA(archive, page);
-    if (!texture && page == 0) texture = skinFSHImage(archive);
-    if (texture) named.emplace(page, std::move(*texture));
+  for (const auto& [page, image] : resources::fceTexturePageImages(model, entries)) {
+    // Only images that read are named; any other page is left unnamed.
+    if (!pages.contains(page) || !entryImages(archive.Entries[image.entry])) continue;
+    named.emplace(page, formatMediaId(image.entry, image.image.value_or(0)));
   }
   return named;
 }
