@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "common/utf8.hpp"
-#include "resources/project/compression.hpp"
 #include "resources/project/formats.hpp"
-#include "resources/project/project.hpp"
+#include "resources/textures/fsh.hpp"
 
 namespace resources {
 
@@ -40,21 +39,10 @@ std::optional<std::uint32_t> tgaPage(std::string_view stem, std::string_view ent
 // The project files of a container's images, in directory order: what its
 // extraction writes as "%03d_%s.tga". Nothing when the container does not read.
 std::vector<std::string> containerImages(common::ByteSpan data) {
-  project container;
-  container.Format = "fsh";
-  common::ByteVector decoded;
-  const std::string_view magic = findFormat("fsh")->plainMagic;
-  if (data.size() < magic.size() || common::asText(data.first(magic.size())) != magic) {
-    auto unpacked = decompress(data);
-    if (!unpacked) return {};
-    decoded = std::move(unpacked->bytes);
-    data = decoded;
-  }
-  if (!container.parse(data)) return {};
+  const auto container = readFSHContainer(data);
+  if (!container) return {};
   std::vector<std::string> images;
-  for (const section& s : container.Sections) {
-    if (s.Encoding == "fsh-image") images.push_back(s.File);
-  }
+  for (const section& s : container->images) images.push_back(s.File);
   return images;
 }
 

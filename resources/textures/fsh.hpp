@@ -86,6 +86,16 @@ common::Result<common::ByteVector> importFSHImage(common::ByteSpan data, const s
 // The same appended to out; on failure out may hold part of the block.
 common::Status appendFSHImage(common::ByteVector& out, common::ByteSpan data, const section& s);
 
+// A container as the extract command reads it: decompressed when stored
+// compressed (data then points into decoded), its image sections in directory
+// order.
+struct fshContainer {
+  common::ByteVector decoded;
+  common::ByteSpan data;
+  std::vector<section> images;
+};
+common::Result<fshContainer> readFSHContainer(common::ByteSpan stored);
+
 // The media face of a container, stored plain or RefPack-compressed: its
 // images in directory order, each block once however many entries name it,
 // its stand-alone palettes left out, each listed under its directory name.

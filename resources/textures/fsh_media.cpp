@@ -24,15 +24,9 @@ constexpr std::size_t kDirectoryStart = 16;
 constexpr std::size_t kDirectoryEntrySize = 8;
 constexpr std::uint32_t kMaxSide = 0xFFFF;
 
-// A container as the extract command reads it: decompressed when stored
-// compressed, its image sections in directory order.
-struct fshContainer {
-  common::ByteVector decoded;
-  common::ByteSpan data;
-  std::vector<section> images;
-};
+}  // namespace
 
-common::Result<fshContainer> readContainer(common::ByteSpan stored) {
+common::Result<fshContainer> readFSHContainer(common::ByteSpan stored) {
   fshContainer container;
   container.data = stored;
   if (stored.size() < kMagic.size() || common::asText(stored.first(kMagic.size())) != kMagic) {
@@ -49,6 +43,8 @@ common::Result<fshContainer> readContainer(common::ByteSpan stored) {
   }
   return container;
 }
+
+namespace {
 
 common::Result<const section*> imageOf(const fshContainer& container, std::size_t index) {
   if (index >= container.images.size()) return common::failf("no FSH image {}", index);
@@ -126,7 +122,7 @@ common::ByteVector nearestIndices(const rgbaImage& image, common::ByteSpan bgraP
 }  // namespace
 
 common::Result<std::vector<imageListing>> listFSHImages(std::string_view, common::ByteSpan data) {
-  const auto container = readContainer(data);
+  const auto container = readFSHContainer(data);
   if (!container) return std::unexpected(container.error());
   std::vector<imageListing> images;
   for (const section& s : container->images) {
@@ -140,7 +136,7 @@ common::Result<std::vector<imageListing>> listFSHImages(std::string_view, common
 }
 
 common::Result<rgbaImage> fshImageRGBA(common::ByteSpan data, std::size_t index) {
-  const auto container = readContainer(data);
+  const auto container = readFSHContainer(data);
   if (!container) return std::unexpected(container.error());
   const auto s = imageOf(*container, index);
   if (!s) return std::unexpected(s.error());
@@ -160,7 +156,7 @@ common::Result<common::ByteVector> replaceFSHImage(common::ByteSpan data, std::s
     return common::failf("an FSH image is 1 to {} pixels wide and high, not {}x{}", kMaxSide,
                          image.width, image.height);
   }
-  const auto container = readContainer(data);
+  const auto container = readFSHContainer(data);
   if (!container) return std::unexpected(container.error());
   const auto s = imageOf(*container, index);
   if (!s) return std::unexpected(s.error());
