@@ -27,7 +27,7 @@ GOALS = [
     ("fedata commands on a 1 GiB archive, peak memory", r"^BM_Fedata(\w+)OfSparseGiB",
      lambda r: r.get("max_resident_MiB"), "<", 32, "MiB"),
     ("start-up", r"^BM_(\w+)BesideTrue", lambda r: r.get("to_limit"), "<=", 1.5, "x /bin/true"),
-    ("fce create and pack of 500k vertices, peak memory", r"^BM_Fce(\w+)500k",
+    ("fce create and pack of 500k vertices, peak memory", r"^BM_Fce(Create|Pack)500k(?:/|$)",
      lambda r: r.get("peak_per_obj"), "<=", 1.2, "x the OBJ text"),
     ("RefPack size after a one-pixel change", r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
      lambda r: r.get("to_reference"), "<=", 1.0, "x the reference encoder"),
