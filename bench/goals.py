@@ -14,24 +14,29 @@ import pathlib
 import re
 import sys
 
-# (goal, benchmark name pattern, figure of a result, comparison, bound, unit)
+# (goal, benchmark program, name pattern, figure of a result, comparison, bound,
+# unit)
 GOALS = [
-    ("viv extract into a new folder", r"^BM_VivExtractBesideCopy/entries:(\d+)",
+    ("viv extract into a new folder", "viv_bench", r"^BM_VivExtractBesideCopy/entries:(\d+)",
      lambda r: r.get("to_limit"), "<=", 1.2, "x cp -r + sync -f"),
-    ("viv pack", r"^BM_VivPackBesideCat/entries:(\d+)",
+    ("viv pack", "viv_bench", r"^BM_VivPackBesideCat/entries:(\d+)",
      lambda r: r.get("to_limit"), "<=", 1.15, "x cat + sync"),
-    ("viv pack, peak memory", r"^BM_VivPackMemory/MiB:(\d+)",
+    ("viv pack, peak memory", "memory_bench", r"^BM_VivPackMemory/MiB:(\d+)",
      lambda r: r.get("max_resident_MiB"), "<", 32, "MiB"),
-    ("viv replace, add, rm of a 4 MiB entry in 64 MiB, peak memory",
+    ("viv replace, add, rm of a 4 MiB entry in 64 MiB, peak memory", "memory_bench",
      r"^BM_Viv(Replace|Add|Remove)Memory", lambda r: r.get("max_resident_MiB"), "<", 32, "MiB"),
-    ("fedata commands on a 1 GiB archive, peak memory", r"^BM_Fedata(\w+)OfSparseGiB",
-     lambda r: r.get("max_resident_MiB"), "<", 32, "MiB"),
-    ("start-up", r"^BM_(\w+)BesideTrue", lambda r: r.get("to_limit"), "<=", 1.5, "x /bin/true"),
-    ("fce create and pack of 500k vertices, peak memory", r"^BM_Fce(Create|Pack)500k(?:/|$)",
+    ("fedata commands on a 1 GiB archive, peak memory", "memory_bench",
+     r"^BM_Fedata(\w+)OfSparseGiB", lambda r: r.get("max_resident_MiB"), "<", 32, "MiB"),
+    ("start-up", "startup_bench", r"^BM_(\w+)BesideTrue",
+     lambda r: r.get("to_limit"), "<=", 1.5, "x /bin/true"),
+    ("fce create and pack of 500k vertices, peak memory", "model_bench",
+     r"^BM_Fce(Create|Pack)500k(?:/|$)",
      lambda r: r.get("peak_per_obj"), "<=", 1.2, "x the OBJ text"),
-    ("RefPack size after a one-pixel change", r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
+    ("RefPack size after a one-pixel change", "refpack_bench",
+     r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
      lambda r: r.get("to_reference"), "<=", 1.0, "x the reference encoder"),
-    ("RefPack speed on one core", r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
+    ("RefPack speed on one core", "refpack_bench",
+     r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
      lambda r: r["bytes_per_second"] / 1e6 if "bytes_per_second" in r else None, ">=", 40,
      "MB/s"),
 ]
@@ -40,11 +45,13 @@ COMPARE = {"<=": operator.le, "<": operator.lt, ">=": operator.ge}
 
 
 def results(folder):
-    found = []
+    """Every benchmark's results by the program that ran them."""
+    found = {}
     for path in sorted(pathlib.Path(folder).glob("*.json")):
-        for result in json.loads(path.read_text()).get("benchmarks", []):
-            if result.get("run_type", "iteration") == "iteration":
-                found.append(result)
+        found[path.stem] = [
+            result for result in json.loads(path.read_text()).get("benchmarks", [])
+            if result.get("run_type", "iteration") == "iteration"
+        ]
     return found
 
 
@@ -55,9 +62,9 @@ def main():
     load = os.getloadavg()[0]
     print(f"\ngoals on {os.cpu_count()} cores, load {load:.1f}:")
     met_goals = 0
-    for goal, pattern, figure, comparison, bound, unit in GOALS:
+    for goal, program, pattern, figure, comparison, bound, unit in GOALS:
         cases = []
-        for result in every:
+        for result in every.get(program, []):
             match = re.search(pattern, result["name"])
             if not match:
                 continue
