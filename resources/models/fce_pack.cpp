@@ -155,19 +155,6 @@ common::Result<streamedFCE> streamFCEOBJ(const manifestRead& manifest,
 
 }  // namespace
 
-common::Result<packedResource> collectStreamedFCE(const streamedFCE& streamed) {
-  packedResource packed{.warnings = streamed.warnings};
-  packed.bytes.reserve(static_cast<std::size_t>(streamed.model.size));
-  if (auto written = streamed.model.write([&packed](common::ByteSpan piece) {
-        packed.bytes.insert(packed.bytes.end(), piece.begin(), piece.end());
-        return common::Status{};
-      });
-      !written) {
-    return std::unexpected(written.error());
-  }
-  return packed;
-}
-
 common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
                                           const fileViews& projectFiles) {
   auto streamed = streamFCEOBJ(manifest, projectFiles);

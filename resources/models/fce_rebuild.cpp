@@ -2,7 +2,8 @@
 // vertex and triangle remembers the donor element it continues (by position
 // in an unchanged part, else the nearest donor vertex), which supplies the
 // bytes the OBJ files cannot carry. The tables then go where the donor had
-// them, in the donor's order, with the bytes between and behind them kept.
+// them, in the donor's order, with the bytes between and behind them kept,
+// and the model is handed out piece by piece as it is made.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -415,6 +416,15 @@ Layout layOut(common::ByteSpan donor, const fceMetadata& metadata,
   return layout;
 }
 
+// The model's bytes, all pieces of its writing appended to out.
+common::Status collectInto(const fceModelStream& stream, common::ByteVector& out) {
+  out.reserve(static_cast<std::size_t>(stream.size));
+  return stream.write([&out](common::ByteSpan piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return common::Status{};
+  });
+}
+
 }  // namespace
 
 fceModelStream streamRebuiltFCE(common::ByteSpan donor, const fceMetadata& metadata,
@@ -463,20 +473,21 @@ streamedFCE streamCheckedRebuild(common::ByteSpan donor, const fceMetadata& meta
   return {.model = std::move(model), .warnings = std::move(warnings)};
 }
 
-common::ByteVector collectFCE(const fceModelStream& stream) {
-  common::ByteVector out;
-  out.reserve(static_cast<std::size_t>(stream.size));
-  (void)stream.write([&out](common::ByteSpan piece) {
-    out.insert(out.end(), piece.begin(), piece.end());
-    return common::Status{};
-  });
-  return out;
-}
-
 common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadata,
                               const std::vector<fcePart>& parts, const std::vector<fceMesh>& meshes,
                               const std::vector<fceMesh>* damage) {
-  return collectFCE(streamRebuiltFCE(donor, metadata, parts, meshes, damage));
+  common::ByteVector out;
+  // Unchecked, the writing cannot fail.
+  (void)collectInto(streamRebuiltFCE(donor, metadata, parts, meshes, damage), out);
+  return out;
+}
+
+common::Result<packedResource> collectStreamedFCE(const streamedFCE& streamed) {
+  packedResource packed{.warnings = streamed.warnings};
+  if (auto written = collectInto(streamed.model, packed.bytes); !written) {
+    return std::unexpected(written.error());
+  }
+  return packed;
 }
 
 }  // namespace resources

@@ -25,8 +25,6 @@ struct fceModelStream {
   std::uint64_t size = 0;
   common::FileProducer write{};
 };
-// The model's bytes, all pieces of write together.
-common::ByteVector collectFCE(const fceModelStream& stream);
 
 // A model made from OBJ files, checked as it is written, and what the modder
 // should hear about it. write owns what it reads but the bytes the model was
