@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/byte_reader.hpp"
+#include "common/bytes.hpp"
+#include "resources/project/project.hpp"
 #include "tests/support/test_support.hpp"
 
 #ifndef _WIN32
@@ -111,6 +116,72 @@ TEST(ModelStream, AnEditedProjectPacksToWhatPackingInMemoryGives) {
   const std::string model = readText(dir.path() / "streamed.fce");
   EXPECT_TRUE(model == readText(dir.path() / "again" / "car.fce"));
   EXPECT_FALSE(model == readText(dir.path() / "car.fce"));
+}
+
+// The shape fce extract writes at 500,000 vertices: a sheet of 707 x 707
+// vertices cut by rows into four objects of 177, 177, 177 and 176 rows, two
+// triangles per square inside an object, written to path.
+void writeLargeSheet(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  int row = 0;
+  int first = 1;
+  for (const int rows : {177, 177, 177, 176}) {
+    std::string text = "o part" + std::to_string(row) + "\n";
+    for (int y = row; y < row + rows; ++y) {
+      for (int x = 0; x < 707; ++x) {
+        text += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x % 7) +
+                "\nvt 0 " + std::to_string(y % 2) + "\n";
+      }
+    }
+    for (int y = 0; y + 1 < rows; ++y) {
+      for (int x = 0; x + 1 < 707; ++x) {
+        const std::string a = std::to_string(first + y * 707 + x) + "/1";
+        const std::string b = std::to_string(first + y * 707 + x + 1) + "/1";
+        const std::string c = std::to_string(first + (y + 1) * 707 + x) + "/1";
+        const std::string d = std::to_string(first + (y + 1) * 707 + x + 1) + "/1";
+        text += "f " + a + " " + b + " " + c + "\nf " + b + " " + d + " " + c + "\n";
+      }
+    }
+    out << text;
+    first += rows * 707;
+    row += rows;
+  }
+}
+
+std::uint32_t headerWord(const std::string& model, std::size_t offset) {
+  return common::ByteReader(common::asBytes(model)).from(offset).u32le().value_or(0);
+}
+
+// A model of the size the game's largest meshes reach, made, extracted,
+// edited and packed back: its tables span many of the pieces it is written
+// in, and it packs to what packing in memory gives.
+TEST(ModelStream, AModelOfHalfAMillionVerticesPacksAsInMemory) {
+  TempDir dir;
+  writeLargeSheet(dir.path() / "sheet.obj");
+  ASSERT_EQ(trakker(dir, {"fce", "create", "sheet.obj", "-o", "sheet.fce"}).status, 0);
+  const std::string created = readText(dir.path() / "sheet.fce");
+  EXPECT_EQ(headerWord(created, 0x0C), 499'849u);
+  EXPECT_EQ(headerWord(created, 0x08), 992'636u);
+  ASSERT_EQ(trakker(dir, {"fce", "extract", "sheet.fce"}).status, 0);
+  const fs::path project = dir.path() / "sheet.fce.d";
+  std::string obj = readText(project / "model.obj");
+  replaceLine(obj, "v ", "v 0.25 0 0");
+  writeText(project / "model.obj", obj);
+  obj.clear();
+  const RunResult packed = trakker(dir, {"fce", "pack", "sheet.fce.d", "-o", "packed.fce"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+
+  resources::files files;
+  for (const auto& entry : fs::directory_iterator(project)) {
+    const std::string text = readText(entry.path());
+    files.emplace(entry.path().filename().string(), common::ByteVector(text.begin(), text.end()));
+  }
+  const auto inMemory = resources::Pack("fce", files);
+  ASSERT_TRUE(inMemory) << inMemory.error().message;
+  const std::string model = readText(dir.path() / "packed.fce");
+  EXPECT_TRUE(model == std::string(inMemory->begin(), inMemory->end()));
+  EXPECT_FALSE(model == created);
+  EXPECT_EQ(model.size(), created.size());
 }
 
 #ifndef _WIN32
