@@ -52,7 +52,10 @@ class StreamCheck {
                          .failure = fmt::format(
                              "invalid undamaged vector table at header offset 0x{:x}", field)});
     }
-    for (std::uint32_t part = 0; part < fceU32(header, kFCEPartCount); ++part) {
+    // A header of more parts than it has room for is no model's; only the
+    // room is looked at.
+    const std::size_t parts = std::min<std::size_t>(fceU32(header, kFCEPartCount), kFCEMaxParts);
+    for (std::size_t part = 0; part < parts; ++part) {
       parts_.push_back({fceU32(header, kFCEPartFirstTriangle + 4 * part),
                         fceU32(header, kFCEPartTriangleCount + 4 * part),
                         fceU32(header, kFCEPartVertexCount + 4 * part)});
