@@ -78,24 +78,45 @@ void modelProject(const TempDir& dir, const std::string& firstX, const std::stri
 }
 
 TEST(ModelStream, AModelThatFailsItsCheckWhileWrittenLeavesTheOldModel) {
-  TempDir dir;
-  // The donor's damage moves the first vertex far along x; moved as far the
-  // other way, the vertex's damaged position, carried over, leaves the range
-  // of a float, which the damaged vertex table, well into the file, shows.
-  modelProject(dir, "-1.5e38", "1.5e38");
-  std::string obj = readText(dir.path() / "car.fce.d" / "model.obj");
-  replaceLine(obj, "v ", "v 1.5e38 0 0");
-  writeText(dir.path() / "car.fce.d" / "model.obj", obj);
-  writeText(dir.path() / "out.fce", "the earlier model");
-  const std::vector<std::string> before = filesIn(dir.path());
+  struct Failing {
+    std::string name;
+    std::vector<std::string> command;
+    std::string error;
+  };
+  const std::vector<Failing> cases = {
+      // The donor's damage moves the first vertex far along x; moved as far
+      // the other way, the vertex's damaged position, carried over, leaves
+      // the range of a float, which the damaged vertex table, well into the
+      // file, shows.
+      {"pack",
+       {"fce", "pack", "car.fce.d", "-o", "out.fce"},
+       "error: rebuilt fce: damaged_vertices.json contains non-finite coordinates\n"},
+      // Two vertices at the ends of the float range: the normals of their
+      // triangles are too long for a float.
+      {"create",
+       {"fce", "create", "wide.obj", "-o", "out.fce"},
+       "error: created fce: normals.json contains non-finite coordinates\n"},
+  };
+  for (const Failing& failing : cases) {
+    SCOPED_TRACE(failing.name);
+    TempDir dir;
+    modelProject(dir, "-1.5e38", "1.5e38");
+    std::string obj = readText(dir.path() / "car.fce.d" / "model.obj");
+    replaceLine(obj, "v ", "v 1.5e38 0 0");
+    writeText(dir.path() / "car.fce.d" / "model.obj", obj);
+    std::string wide = sheetOBJ(64, "-3.4e38");
+    replaceLine(wide, "v 1 0 0", "v 3.4e38 0 0");
+    writeText(dir.path() / "wide.obj", wide);
+    writeText(dir.path() / "out.fce", "the earlier model");
+    const std::vector<std::string> before = filesIn(dir.path());
 
-  const RunResult result = trakker(dir, {"fce", "pack", "car.fce.d", "-o", "out.fce"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "error: rebuilt fce: damaged_vertices.json contains non-finite coordinates\n");
-  EXPECT_EQ(readText(dir.path() / "out.fce"), "the earlier model");
-  EXPECT_EQ(filesIn(dir.path()), before);
+    const RunResult result = trakker(dir, failing.command);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, failing.error);
+    EXPECT_EQ(readText(dir.path() / "out.fce"), "the earlier model");
+    EXPECT_EQ(filesIn(dir.path()), before);
+  }
 }
 
 TEST(ModelStream, AnEditedProjectPacksToWhatPackingInMemoryGives) {
