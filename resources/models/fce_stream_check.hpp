@@ -5,7 +5,9 @@
 #include "common/atomic_write.hpp"
 #include "common/bytes.hpp"
 
-// The check of a model that is written as it is made and never held whole.
+// The check of a model that is written as it is made and never held whole:
+// the check of a read model needs all of its bytes at once, so the pieces of
+// a written one are held to the same rules, with the same messages, here.
 namespace resources {
 
 // Hands the pieces of a model on to write, first checking them as a model
