@@ -1,4 +1,7 @@
-// Model extraction against what it has to keep up with: the OBJ text of a
+// fce create and fce pack of the shape fce extract writes at 500,000 vertices,
+// as whole processes with their peak memory against the OBJ text, beside the
+// plain reading of their input and flushed writing of their model. Model
+// extraction against what it has to keep up with: the OBJ text of a
 // model of 64 parts and 1,000,000 vertices generated in memory (whole, and in
 // pieces as fce extract writes it), and fce extract of that model as a whole
 // process beside one plain write of as many bytes as the extraction writes,
@@ -8,24 +11,281 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include "bench/bench_support.hpp"
+#include "common/atomic_write.hpp"
 #include "common/byte_writer.hpp"
+#include "common/mapped_file.hpp"
 #include "resources/models/fce.hpp"
 #include "resources/models/fce_obj.hpp"
+#include "resources/models/fce_rebuild.hpp"
+#include "resources/project/project.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using common::ByteVector;
+
+// The 500,000-vertex models. A child's peak memory counts its parent's, so
+// the bench holds none of these files: it writes and compares them piece by
+// piece, and works out the expected models in a child of its own. These
+// benchmarks come first, before the others fill the bench's memory.
+
+// A sheet of 707 x 707 vertices cut by rows into four objects (177, 177, 177
+// and 176 rows), two triangles per square inside an object, one texture
+// coordinate per vertex: 499,849 vertices and 992,636 triangles.
+constexpr int kSheetColumns = 707;
+constexpr int kSheetRows[] = {177, 177, 177, 176};
+
+void writeSheetOBJ(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string text;
+  int row = 0;
+  int first = 1;
+  for (std::size_t part = 0; part < std::size(kSheetRows); ++part) {
+    text = fmt::format("o part{}\n", part);
+    for (int y = row; y < row + kSheetRows[part]; ++y) {
+      for (int x = 0; x < kSheetColumns; ++x) {
+        text += fmt::format("v {:.4f} {:.4f} {:.5f}\nvt {:.6f} {:.6f}\n", x * 0.01, y * 0.01,
+                            (x % 7) * 0.003 + y * 1e-4, static_cast<double>(x) / kSheetColumns,
+                            static_cast<double>(y) / 707);
+      }
+      out << text;
+      text.clear();
+    }
+    out << "usemtl fce_t00000000_f00000001\n";
+    for (int y = 0; y + 1 < kSheetRows[part]; ++y) {
+      for (int x = 0; x + 1 < kSheetColumns; ++x) {
+        const int a = first + y * kSheetColumns + x;
+        const int b = a + 1;
+        const int c = a + kSheetColumns;
+        const int d = c + 1;
+        text += fmt::format("f {0}/{0} {1}/{1} {2}/{2}\nf {1}/{1} {3}/{3} {2}/{2}\n", a, b, c, d);
+      }
+      out << text;
+      text.clear();
+    }
+    first += kSheetRows[part] * kSheetColumns;
+    row += kSheetRows[part];
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// Whether the two files hold the same bytes, read through one buffer each.
+bool sameFiles(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  std::vector<char> one(std::size_t{1} << 20);
+  std::vector<char> two(one.size());
+  while (first && second) {
+    first.read(one.data(), static_cast<std::streamsize>(one.size()));
+    second.read(two.data(), static_cast<std::streamsize>(two.size()));
+    if (first.gcount() != second.gcount() ||
+        !std::equal(one.begin(), one.begin() + first.gcount(), two.begin())) {
+      return false;
+    }
+  }
+  return !first && !second;
+}
+
+// The first vertex line of the file moved in place, by one digit.
+void editFirstVertex(const std::string& path) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  std::string head(4096, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  const std::size_t at = head.find("\nv 0 0 0\n");
+  if (at == std::string::npos) throw std::runtime_error("no first vertex in " + path);
+  file.clear();
+  file.seekp(static_cast<std::streamoff>(at + 7));
+  file.put('1');
+  if (!file) throw std::runtime_error("cannot edit " + path);
+}
+
+// The expected models, made in memory by the library in a child process, so
+// that the bench's own memory stays small.
+void writeExpectedModels(const std::string& dir) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot fork");
+  if (pid == 0) {
+    const auto obj = common::mapFile(dir + "/project.d/model.obj");
+    if (!obj) ::_exit(1);
+    const auto created = resources::CreateFCE(obj->span(), std::nullopt);
+    if (!created || !common::writeFileAtomic(dir + "/expected_create.fce", *created)) ::_exit(1);
+    std::map<std::string, common::SharedBytes> mapped;
+    resources::fileViews views;
+    for (const auto& entry : fs::directory_iterator(dir + "/edited.d")) {
+      auto bytes = common::mapFile(entry.path().string());
+      if (!bytes) ::_exit(1);
+      const std::string name = entry.path().filename().string();
+      views.emplace(name, bytes->span());
+      mapped.emplace(name, std::move(*bytes));
+    }
+    const auto packed = resources::PackFiles("fce", views);
+    if (!packed || !common::writeFileAtomic(dir + "/expected_pack.fce", packed->bytes)) ::_exit(1);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the expected models could not be made");
+  }
+}
+
+std::uint64_t objBytesIn(const std::string& folder) {
+  std::uint64_t total = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".obj") total += fs::file_size(entry.path());
+  }
+  return total;
+}
+
+struct Sheet {
+  std::string dir;
+  std::uint64_t modelOBJ = 0;    // project.d/model.obj, the input of fce create
+  std::uint64_t projectOBJ = 0;  // every .obj file of edited.d
+  std::uint64_t createdModel = 0;
+  std::uint64_t packedModel = 0;
+};
+
+// sheet.obj made into a model by fce create and extracted into project.d;
+// edited.d is that project with its first vertex moved, so that packing it
+// rebuilds the model.
+const Sheet& sheet() {
+  static const Sheet result = [] {
+    Sheet s;
+    s.dir = bench::scratchFolder("sheet");
+    writeSheetOBJ(s.dir + "/sheet.obj");
+    fs::remove_all(s.dir + "/project.d");
+    fs::remove_all(s.dir + "/edited.d");
+    if (bench::runTrakkerQuietly(
+            {"fce", "create", s.dir + "/sheet.obj", "-o", s.dir + "/sheet.fce"}) != 0 ||
+        bench::runTrakkerQuietly(
+            {"fce", "extract", s.dir + "/sheet.fce", "-o", s.dir + "/project.d"}) != 0) {
+      throw std::runtime_error("the sheet's project could not be made");
+    }
+    fs::copy(s.dir + "/project.d", s.dir + "/edited.d", fs::copy_options::recursive);
+    editFirstVertex(s.dir + "/edited.d/model.obj");
+    writeExpectedModels(s.dir);
+    s.modelOBJ = fs::file_size(s.dir + "/project.d/model.obj");
+    s.projectOBJ = objBytesIn(s.dir + "/edited.d");
+    s.createdModel = fs::file_size(s.dir + "/expected_create.fce");
+    s.packedModel = fs::file_size(s.dir + "/expected_pack.fce");
+    return s;
+  }();
+  return result;
+}
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// Runs words as a whole process each iteration; its time counts only once
+// output holds the expected bytes. Peak memory counters against obj bytes.
+void timeProcess(benchmark::State& state, const std::vector<std::string>& words,
+                 const std::string& output, const std::string& expected, std::uint64_t obj) {
+  long peakKiB = 0;
+  for (auto _ : state) {
+    fs::remove(output);
+    long runPeak = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = bench::runQuietly(words, &runPeak);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (status != 0 || !sameFiles(output, expected)) {
+      state.SkipWithError("the output is not the expected model");
+      break;
+    }
+    state.SetIterationTime(took.count());
+    peakKiB = std::max(peakKiB, runPeak);
+  }
+  rusage own{};
+  ::getrusage(RUSAGE_SELF, &own);
+  const double peak = static_cast<double>(peakKiB) * 1024;
+  state.counters["obj_MiB"] = static_cast<double>(obj) / kMiB;
+  state.counters["peak_MiB"] = peak / kMiB;
+  state.counters["peak_per_obj"] = peak / static_cast<double>(obj);
+  // The child's peak counts at least the bench's own, which must stay small.
+  state.counters["bench_peak_MiB"] = static_cast<double>(own.ru_maxrss) * 1024 / kMiB;
+}
+
+void BM_FceCreate500k(benchmark::State& state) {
+  const Sheet& s = sheet();
+  timeProcess(state,
+              {TRAKKER_BINARY, "fce", "create", s.dir + "/project.d/model.obj", "-o",
+               s.dir + "/created.fce"},
+              s.dir + "/created.fce", s.dir + "/expected_create.fce", s.modelOBJ);
+  state.counters["fce_MiB"] = static_cast<double>(s.createdModel) / kMiB;
+}
+BENCHMARK(BM_FceCreate500k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The least fce create costs: its OBJ read, the model written and flushed.
+void BM_FceCreate500kLimit(benchmark::State& state) {
+  const Sheet& s = sheet();
+  const std::string script = "cat '" + s.dir + "/project.d/model.obj' > /dev/null && cp '" + s.dir +
+                             "/expected_create.fce' '" + s.dir + "/limit.fce' && sync -f '" +
+                             s.dir + "/limit.fce'";
+  timeProcess(state, {"sh", "-c", script}, s.dir + "/limit.fce", s.dir + "/expected_create.fce",
+              s.modelOBJ);
+}
+BENCHMARK(BM_FceCreate500kLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// obj_MiB counts every OBJ file of the project; peak_per_model_obj counts
+// the edited model.obj alone.
+void BM_FcePack500k(benchmark::State& state) {
+  const Sheet& s = sheet();
+  timeProcess(state,
+              {TRAKKER_BINARY, "fce", "pack", s.dir + "/edited.d", "-o", s.dir + "/packed.fce"},
+              s.dir + "/packed.fce", s.dir + "/expected_pack.fce", s.projectOBJ);
+  state.counters["peak_per_model_obj"] =
+      state.counters["peak_MiB"] * kMiB / static_cast<double>(s.modelOBJ);
+  state.counters["fce_MiB"] = static_cast<double>(s.packedModel) / kMiB;
+}
+BENCHMARK(BM_FcePack500k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The least fce pack costs: the project's files read, the model written and
+// flushed.
+void BM_FcePack500kLimit(benchmark::State& state) {
+  const Sheet& s = sheet();
+  const std::string script = "cat '" + s.dir + "/edited.d/'* '" + s.dir +
+                             "/edited.d/.zelkresource.json' > /dev/null && cp '" + s.dir +
+                             "/expected_pack.fce' '" + s.dir + "/limit.fce' && sync -f '" + s.dir +
+                             "/limit.fce'";
+  timeProcess(state, {"sh", "-c", script}, s.dir + "/limit.fce", s.dir + "/expected_pack.fce",
+              s.projectOBJ);
+}
+BENCHMARK(BM_FcePack500kLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 constexpr std::uint32_t kParts = 64;
 constexpr std::uint32_t kVertices = 1'000'000;

@@ -10,7 +10,7 @@ rm -rf "$out"
 for target in viv_archive fedata_record fedata_fields fedata_import flags car_record refpack tga \
   sections resource_manifest resource_project validation_check viv_layout viv_manifest \
   fsh_parse fsh_image art_parse png_import bnk_parse pt_header wav_decode fce_parse fce3_parse fce3_convert fce_metadata \
-  fce_obj_export obj_parse fce_pack refpack_roundtrip studio_media compression_decode \
+  fce_obj_export obj_parse fce_pack fce_stream_check refpack_roundtrip studio_media compression_decode \
   compression_roundtrip huffman_decode pair_tree_decode carp_text previous_fedata \
   previous_fedata_convert carp_convert fce_texture_pages wav_recording media_upload; do
   mkdir -p "$out/$target"
@@ -279,6 +279,7 @@ fce_model "$models/car" no 0
 fce_model "$models/damaged" yes 4
 cp "$models"/* "$out/fce_metadata/"
 cp "$models"/* "$out/fce_obj_export/"
+cp "$models"/* "$out/fce_stream_check/"
 run fce extract "$models/car" -o "$work/car.fce.d"
 cp "$work/car.fce.d/.zelkresource.json" "$out/fce_metadata/manifest.json"
 # A model of the previous game: one part of three vertices and one triangle,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cmd/trakker/command_table.hpp"
@@ -57,6 +58,51 @@ common::Status collectFiles(const fs::path& folder, const std::string& relative,
   return {};
 }
 
+// A project's files, read from mappings of them while it packs; output,
+// when it lies in the folder, is left out.
+struct MappedProject {
+  std::map<std::string, common::SharedBytes> files;
+  resources::fileViews views;
+};
+
+common::Result<MappedProject> mapProject(const std::string& format, const std::string& directory,
+                                         const std::string& output) {
+  MappedProject project;
+  if (auto walked =
+          collectFiles(common::toPath(directory), "", output, common::mapFile, project.files);
+      !walked) {
+    return std::unexpected(walked.error());
+  }
+  if (!project.files.contains(std::string(resources::kManifestName))) {
+    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
+                         resources::kManifestName, format);
+  }
+  for (const auto& [name, bytes] : project.files) {
+    project.views.emplace_hint(project.views.end(), name, bytes.span());
+  }
+  return project;
+}
+
+// A model project packed straight into target as the model is made, so that
+// the model is never held whole: what the command prints, or nothing for a
+// project that the other projects' way packs.
+common::Result<std::optional<std::string>> packModelDirectory(const std::string& directory,
+                                                              const std::string& target) {
+  const auto mapped = mapProject("fce", directory, target);
+  if (!mapped) return std::unexpected(mapped.error());
+  auto streamed = resources::streamFCEProject(mapped->views);
+  if (!streamed) return std::unexpected(streamed.error());
+  if (!*streamed) return std::nullopt;
+  for (const std::string& warning : (*streamed)->warnings) {
+    warn(fmt::format("{}: {}", directory, warning));
+  }
+  const resources::fceModelStream& model = (*streamed)->model;
+  if (auto written = common::writeFileAtomic(target, model.write); !written) {
+    return std::unexpected(written.error());
+  }
+  return fmt::format("packed {} into {} ({} bytes)\n", directory, target, model.size);
+}
+
 common::Status extractCommand(const std::string& format, const std::string& input,
                               const std::string& output, std::int64_t limit) {
   // The input is only read, so it may stay mapped while the project is written.
@@ -84,6 +130,11 @@ common::Status packCommand(const std::string& format, const std::string& directo
   target = common::fromPath(fs::absolute(common::toPath(target), error));
   if (error) return std::unexpected(common::fileSystemError("abs", output, error));
 
+  if (format == "fce") {
+    auto streamed = packModelDirectory(folder, target);
+    if (!streamed) return std::unexpected(streamed.error());
+    if (*streamed) return writeStdout(**streamed);
+  }
   const auto bytes = packResourceDirectory(format, folder, target);
   if (!bytes) return std::unexpected(bytes.error());
   if (auto valid = resources::Validate(format, *bytes, limit); !valid) return valid;
@@ -146,21 +197,9 @@ common::Status extractResourceDirectory(const std::string& format, common::ByteS
 common::Result<common::ByteVector> packResourceDirectory(const std::string& format,
                                                          const std::string& directory,
                                                          const std::string& output) {
-  // The project's files are read from mappings of them while it packs.
-  std::map<std::string, common::SharedBytes> mapped;
-  if (auto walked = collectFiles(common::toPath(directory), "", output, common::mapFile, mapped);
-      !walked) {
-    return std::unexpected(walked.error());
-  }
-  if (!mapped.contains(std::string(resources::kManifestName))) {
-    return common::failf("{}: missing {}; use {} extract to create a resource project", directory,
-                         resources::kManifestName, format);
-  }
-  resources::fileViews projectFiles;
-  for (const auto& [name, bytes] : mapped) {
-    projectFiles.emplace_hint(projectFiles.end(), name, bytes.span());
-  }
-  auto packed = resources::PackFiles(format, projectFiles);
+  const auto mapped = mapProject(format, directory, output);
+  if (!mapped) return std::unexpected(mapped.error());
+  auto packed = resources::PackFiles(format, mapped->views);
   if (!packed) return std::unexpected(packed.error());
   for (const std::string& warning : packed->warnings)
     warn(fmt::format("{}: {}", directory, warning));
@@ -195,13 +234,14 @@ common::Status createFCECommand(const Words& args) {
     if (!read) return std::unexpected(read.error());
     damaged = std::move(*read);
   }
-  const auto fce = resources::CreateFCEWithWarnings(
+  // The model is written as it is made.
+  const auto fce = resources::streamCreatedFCE(
       model->span(), damaged ? std::optional<common::ByteSpan>(damaged->span()) : std::nullopt);
   if (!fce) return std::unexpected(fce.error());
   for (const std::string& warning : fce->warnings) warn(fmt::format("{}: {}", input, warning));
-  if (auto written = common::writeFileAtomic(target, fce->bytes); !written) return written;
+  if (auto written = common::writeFileAtomic(target, fce->model.write); !written) return written;
   return writeStdout(
-      fmt::format("created {} from {} ({} bytes)\n", target, input, fce->bytes.size()));
+      fmt::format("created {} from {} ({} bytes)\n", target, input, fce->model.size));
 }
 
 namespace {

@@ -104,6 +104,9 @@ std::string fceMaterial(std::uint32_t texture, std::uint32_t flags);
 // Whether every 4-byte group of the bytes is a finite float.
 bool finiteFloats(common::ByteSpan bytes);
 bool finiteFCEVec(fceVec v);
+// Whether the half size, the dummy positions and the part origins of a
+// model's header are finite.
+bool finiteFCEHeaderCoordinates(common::ByteSpan data);
 // At most 63 bytes, each printable ASCII (0x20 to 0x7E).
 bool validFCEName(std::string_view name);
 

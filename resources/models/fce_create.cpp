@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "common/quote.hpp"
 #include "resources/models/fce_rebuild.hpp"
+#include "resources/models/text_release.hpp"
 
 namespace resources {
 
@@ -149,8 +151,10 @@ common::Status tooLarge(std::string_view what, std::uint64_t count, std::uint64_
 // Lines that begin a vertex ("v "), counted before the OBJ is read, so that an
 // OBJ far above the bound is refused before it takes any memory.
 std::uint64_t vertexLines(common::ByteSpan obj) {
-  const auto* at = reinterpret_cast<const char*>(obj.data());
+  const auto* const begin = reinterpret_cast<const char*>(obj.data());
+  const char* at = begin;
   const char* const end = at + obj.size();
+  textRelease release(obj);
   std::uint64_t count = 0;
   while (at < end) {
     if (end - at >= 2 && at[0] == 'v' && (at[1] == ' ' || at[1] == '\t')) ++count;
@@ -158,6 +162,7 @@ std::uint64_t vertexLines(common::ByteSpan obj) {
         static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
     if (newline == nullptr) break;
     at = newline + 1;
+    release.readTo(static_cast<std::size_t>(at - begin));
   }
   return count;
 }
@@ -191,6 +196,25 @@ common::Result<common::ByteVector> CreateFCE(common::ByteSpan modelOBJ,
 
 common::Result<packedResource> CreateFCEWithWarnings(common::ByteSpan modelOBJ,
                                                      std::optional<common::ByteSpan> damagedOBJ) {
+  auto streamed = streamCreatedFCE(modelOBJ, damagedOBJ);
+  if (!streamed) return std::unexpected(streamed.error());
+  return collectStreamedFCE(*streamed);
+}
+
+namespace {
+
+// What the writing of a created model reads: the bare header that plays its
+// donor and the meshes.
+struct Created {
+  common::ByteVector header = bareHeader();
+  ModelMeshes model{};
+  std::optional<std::vector<fceMesh>> damage{};
+};
+
+}  // namespace
+
+common::Result<streamedFCE> streamCreatedFCE(common::ByteSpan modelOBJ,
+                                             std::optional<common::ByteSpan> damagedOBJ) {
   for (const auto& [label, obj] :
        {std::pair{"model OBJ", modelOBJ},
         std::pair{"damaged OBJ", damagedOBJ.value_or(common::ByteSpan{})}}) {
@@ -199,24 +223,25 @@ common::Result<packedResource> CreateFCEWithWarnings(common::ByteSpan modelOBJ,
           common::wrap(label, tooLarge("vertices", vertices, kMaxCreatedVertices).error()));
     }
   }
-  const common::ByteVector header = bareHeader();
+  auto created = std::make_shared<Created>();
   // The OBJ documents are dropped once they gave their meshes.
-  auto model = modelMeshes(modelOBJ, header);
+  auto model = modelMeshes(modelOBJ, created->header);
   if (!model) return std::unexpected(model.error());
-  std::optional<std::vector<fceMesh>> damage;
+  created->model = std::move(*model);
   if (damagedOBJ) {
-    auto damaged = damagedMeshes(*damagedOBJ, *model);
+    auto damaged = damagedMeshes(*damagedOBJ, created->model);
     if (!damaged) return std::unexpected(damaged.error());
-    damage = std::move(*damaged);
+    created->damage = std::move(*damaged);
   }
-  if (auto fits = fitsFCE(model->meshes); !fits) return std::unexpected(fits.error());
+  if (auto fits = fitsFCE(created->model.meshes); !fits) return std::unexpected(fits.error());
 
-  common::ByteVector out =
-      rebuildFCE(header, model->metadata, model->parts, model->meshes, damage ? &*damage : nullptr);
-  if (auto valid = Validate("fce", out, 0); !valid) {
-    return std::unexpected(common::wrap("created fce", valid.error()));
-  }
-  return packedResource{.bytes = std::move(out), .warnings = std::move(model->warnings)};
+  const Created& made = *created;
+  streamedFCE streamed =
+      streamCheckedRebuild(made.header, made.model.metadata, made.model.parts, made.model.meshes,
+                           made.damage ? &*made.damage : nullptr, created, "created fce");
+  // The created parts have no donor parts, so only the names give warnings.
+  streamed.warnings = std::move(created->model.warnings);
+  return streamed;
 }
 
 }  // namespace resources

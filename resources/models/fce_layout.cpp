@@ -53,6 +53,23 @@ bool finiteFloats(common::ByteSpan bytes) {
   return true;
 }
 
+namespace {
+
+// The count vectors from offset on, as far as they lie inside the data.
+common::ByteSpan vectorsAt(common::ByteSpan data, std::size_t offset, std::size_t count) {
+  common::ByteReader reader = common::ByteReader(data).from(offset);
+  return reader.bytes(std::min(count * kFCEVectorSize, reader.remaining()))
+      .value_or(common::ByteSpan());
+}
+
+}  // namespace
+
+bool finiteFCEHeaderCoordinates(common::ByteSpan data) {
+  return finiteFloats(vectorsAt(data, kFCEHalfSize, 1)) &&
+         finiteFloats(vectorsAt(data, kFCEDummyPositions, fceU32(data, kFCEDummyCount))) &&
+         finiteFloats(vectorsAt(data, kFCEPartOrigins, fceU32(data, kFCEPartCount)));
+}
+
 bool finiteFCEVec(fceVec v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }

@@ -3,12 +3,16 @@
 // extraction wrote gives back the donor itself.
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "common/mapped_file.hpp"
 #include "resources/models/fce3.hpp"
 #include "resources/models/fce_obj.hpp"
 #include "resources/models/fce_part_changes.hpp"
 #include "resources/models/fce_rebuild.hpp"
+#include "resources/models/text_release.hpp"
 
 namespace resources {
 
@@ -45,29 +49,22 @@ common::Result<fceMetadata> projectMetadata(const manifestRead& read,
 
 namespace {
 
-// The compared text is given back every this many bytes when it is mapped.
-constexpr std::size_t kReleasedRun = std::size_t{4} << 20;
-
 // Whether text is the donor's OBJ text, compared piece by piece as the text is
 // made, so that it is never held whole and a difference ends the comparison.
 // What was compared is given back, so that the two texts and the donor are
 // not held at once.
 bool sameAsExport(common::ByteSpan donor, bool damaged, common::ByteSpan text) {
   std::size_t compared = 0;
-  std::size_t released = 0;
+  textRelease release(text);
   const auto exported = exportFCEOBJ(donor, damaged, [&](common::ByteSpan piece) -> common::Status {
     if (piece.size() > text.size() - compared ||
         !std::ranges::equal(piece, text.subspan(compared, piece.size()))) {
       return common::fail("differs");
     }
     compared += piece.size();
-    if (compared - released >= kReleasedRun) {
-      common::releaseMappedPages(text.subspan(released, compared - released));
-      released = compared;
-    }
+    release.readTo(compared);
     return {};
   });
-  common::releaseMappedPages(text.subspan(released, compared - released));
   return exported && compared == text.size();
 }
 
@@ -93,8 +90,18 @@ common::Status matchingFCEDamage(const std::vector<fcePart>& parts,
   return {};
 }
 
-common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
-                                          const fileViews& projectFiles) {
+namespace {
+
+// What a rebuilt model's writing reads besides the project's files.
+struct RebuildInputs {
+  fceMetadata metadata{};
+  std::vector<fcePart> parts{};
+  std::vector<fceMesh> meshes{};
+  std::optional<std::vector<fceMesh>> damage{};
+};
+
+common::Result<streamedFCE> streamFCEOBJ(const manifestRead& manifest,
+                                         const fileViews& projectFiles) {
   if (auto checked = checkProjectFiles(projectFiles); !checked) {
     return std::unexpected(checked.error());
   }
@@ -110,6 +117,8 @@ common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
   const common::ByteSpan damagedOBJ = projectFiles.at(std::string(kFCEDamagedOBJ));
   const bool modelSame = sameAsExport(donor, false, modelOBJ);
   const bool damagedSame = sameAsExport(donor, true, damagedOBJ);
+  // The donor is read again only table by table as the model is written.
+  common::releaseMappedPages(donor);
 
   const fceMetadata fromDonor = metadataFromFCE(donor);
   auto metadata = projectMetadata(manifest, fromDonor);
@@ -117,27 +126,51 @@ common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
   auto parts = metadata->parts(donor);
   if (!parts) return std::unexpected(common::wrap(kManifestName, parts.error()));
   if (modelSame && damagedSame && *metadata == fromDonor) {
-    return packedResource{.bytes = common::ByteVector(donor.begin(), donor.end())};
+    const common::ByteVector header(donor.begin(), donor.begin() + kFCEHeaderSize);
+    return streamedFCE{
+        .model = {.header = header,
+                  .size = donor.size(),
+                  .write = [donor](const common::PieceWriter& write) { return write(donor); }}};
   }
 
-  auto meshes = importFCEOBJ(modelOBJ, *parts);
+  auto inputs = std::make_shared<RebuildInputs>();
+  inputs->metadata = std::move(*metadata);
+  inputs->parts = std::move(*parts);
+  auto meshes = importFCEOBJ(modelOBJ, inputs->parts);
   if (!meshes) return std::unexpected(common::wrap(kFCEModelOBJ, meshes.error()));
-  std::optional<std::vector<fceMesh>> damage;
+  inputs->meshes = std::move(*meshes);
   if (!damagedSame) {
-    auto damaged = importFCEOBJ(damagedOBJ, *parts);
+    auto damaged = importFCEOBJ(damagedOBJ, inputs->parts);
     if (!damaged) return std::unexpected(common::wrap(kFCEDamagedOBJ, damaged.error()));
-    if (auto matching = matchingFCEDamage(*parts, *meshes, *damaged); !matching) {
+    if (auto matching = matchingFCEDamage(inputs->parts, inputs->meshes, *damaged); !matching) {
       return std::unexpected(matching.error());
     }
-    damage = std::move(*damaged);
+    inputs->damage = std::move(*damaged);
   }
-  packedResource packed{
-      .bytes = rebuildFCE(donor, *metadata, *parts, *meshes, damage ? &*damage : nullptr)};
-  if (auto valid = Validate("fce", packed.bytes, 0); !valid) {
-    return std::unexpected(common::wrap("rebuilt fce", valid.error()));
-  }
-  packed.warnings = fcePartCountChanges(*metadata, *parts, packed.bytes);
-  return packed;
+  const RebuildInputs& made = *inputs;
+  return streamCheckedRebuild(donor, made.metadata, made.parts, made.meshes,
+                              made.damage ? &*made.damage : nullptr, std::move(inputs),
+                              "rebuilt fce");
+}
+
+}  // namespace
+
+common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
+                                          const fileViews& projectFiles) {
+  auto streamed = streamFCEOBJ(manifest, projectFiles);
+  if (!streamed) return std::unexpected(streamed.error());
+  return collectStreamedFCE(*streamed);
+}
+
+common::Result<std::optional<streamedFCE>> streamFCEProject(const fileViews& projectFiles) {
+  const auto manifestFile = projectFiles.find(std::string(kManifestName));
+  auto read = readManifestChecked(manifestFile == projectFiles.end() ? common::ByteSpan()
+                                                                     : manifestFile->second);
+  if (!read) return std::unexpected(common::wrap(kManifestName, read.error()));
+  if (read->manifest.Version != 2 || read->manifest.Format != "fce") return std::nullopt;
+  auto streamed = streamFCEOBJ(*read, projectFiles);
+  if (!streamed) return std::unexpected(streamed.error());
+  return std::move(*streamed);
 }
 
 }  // namespace resources

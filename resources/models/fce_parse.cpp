@@ -65,19 +65,6 @@ common::Status checkUndamagedTables(common::ByteSpan data) {
   return {};
 }
 
-// The count vectors from offset on, as far as they lie inside the data.
-common::ByteSpan vectorsAt(common::ByteSpan data, std::size_t offset, std::size_t count) {
-  common::ByteReader reader = common::ByteReader(data).from(offset);
-  return reader.bytes(std::min(count * kFCEVectorSize, reader.remaining()))
-      .value_or(common::ByteSpan());
-}
-
-bool finiteHeaderCoordinates(common::ByteSpan data) {
-  return finiteFloats(vectorsAt(data, kFCEHalfSize, 1)) &&
-         finiteFloats(vectorsAt(data, kFCEDummyPositions, fceU32(data, kFCEDummyCount))) &&
-         finiteFloats(vectorsAt(data, kFCEPartOrigins, fceU32(data, kFCEPartCount)));
-}
-
 common::Status checkTextureCoordinates(common::ByteSpan triangles) {
   common::ByteReader records(triangles);
   for (std::size_t n = 0; records.remaining() >= kTriangleSize; ++n) {
@@ -127,7 +114,7 @@ common::Status checkFCE4(common::ByteSpan data, std::vector<section>& sections) 
   }
   if (auto tables = checkGeometryTables(data, sections); !tables) return tables;
   if (auto undamaged = checkUndamagedTables(data); !undamaged) return undamaged;
-  if (!finiteHeaderCoordinates(data)) {
+  if (!finiteFCEHeaderCoordinates(data)) {
     return common::fail("non-finite model, dummy or part coordinates");
   }
   const common::ByteSpan triangles =

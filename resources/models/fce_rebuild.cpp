@@ -2,15 +2,21 @@
 // vertex and triangle remembers the donor element it continues (by position
 // in an unchanged part, else the nearest donor vertex), which supplies the
 // bytes the OBJ files cannot carry. The tables then go where the donor had
-// them, in the donor's order, with the bytes between and behind them kept.
+// them, in the donor's order, with the bytes between and behind them kept,
+// and the model is handed out piece by piece as it is made.
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "common/mapped_file.hpp"
+
 #include "resources/models/fce_nearest_vertex.hpp"
+#include "resources/models/fce_part_changes.hpp"
 #include "resources/models/fce_rebuild.hpp"
+#include "resources/models/fce_stream_check.hpp"
 
 namespace resources {
 
@@ -147,9 +153,48 @@ void widenHalfSize(std::span<std::uint8_t> header, common::ByteSpan donor,
   fceWriteVector(header, kFCEHalfSize, half);
 }
 
+// Hands a table out element by element in chunks of whole elements through
+// one buffer, so that no table is held whole. Each element starts as zeros.
+// The donor's pages read for a chunk are given back once it is written: read
+// again, they come back from the file.
+class TableOut {
+ public:
+  TableOut(const common::PieceWriter& write, common::ByteSpan donor, std::size_t stride)
+      : write_(write), donor_(donor), stride_(stride), buffer_(kChunk / stride * stride) {}
+
+  std::uint8_t* next() {
+    if (filled_ == buffer_.size()) flush();
+    std::uint8_t* element = buffer_.data() + filled_;
+    std::fill_n(element, stride_, std::uint8_t{0});
+    filled_ += stride_;
+    return element;
+  }
+
+  common::Status finish() {
+    flush();
+    return std::move(status_);
+  }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+  void flush() {
+    if (filled_ > 0 && status_) status_ = write_(common::ByteSpan(buffer_.data(), filled_));
+    filled_ = 0;
+    common::releaseMappedPages(donor_);
+  }
+
+  const common::PieceWriter& write_;
+  common::ByteSpan donor_;
+  std::size_t stride_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t filled_ = 0;
+  common::Status status_{};
+};
+
 // One of the vector tables, or with plainField an undamaged one: the donor's
 // difference from the plain table carried over to each continued vertex.
-void writeVectors(std::span<std::uint8_t> table, common::ByteSpan donor, const Geometry& geometry,
+void writeVectors(TableOut& out, common::ByteSpan donor, const Geometry& geometry,
                   fceVec VertexValues::*member, std::optional<std::size_t> plainField,
                   std::size_t field) {
   forEachVertex(donor, geometry, [&](std::size_t, std::size_t g, const VertexValues& values) {
@@ -159,14 +204,14 @@ void writeVectors(std::span<std::uint8_t> table, common::ByteSpan donor, const G
       const auto k = static_cast<std::size_t>(source);
       value = carried(value, donorVector(donor, *plainField, k), donorVector(donor, field, k));
     }
-    fceWriteVector(table, kFCEVectorSize * g, value);
+    fceWriteVector(std::span(out.next(), kFCEVectorSize), 0, value);
   });
 }
 
 // The triangles of the meshes, with the reserved words of the donor triangle
 // each continues.
-void writeTriangles(std::span<std::uint8_t> table, common::ByteSpan donor,
-                    const std::vector<fceMesh>& meshes, const std::vector<std::int64_t>& sources) {
+void writeTriangles(TableOut& out, common::ByteSpan donor, const std::vector<fceMesh>& meshes,
+                    const std::vector<std::int64_t>& sources) {
   const std::size_t donorTable = static_cast<std::size_t>(fceTable(donor, kFCETriangleTable));
   std::size_t i = 0;
   for (const fceMesh& mesh : meshes) {
@@ -176,7 +221,7 @@ void writeTriangles(std::span<std::uint8_t> table, common::ByteSpan donor,
             donorTable + kTriangleSize * static_cast<std::size_t>(sources[i]);
         for (std::size_t c = 0; c < 3; ++c) t.Reserved[c] = fceU32(donor, record + 16 + 4 * c);
       }
-      encodeFCETriangle(t, table.data() + kTriangleSize * i);
+      encodeFCETriangle(t, out.next());
       ++i;
     }
   }
@@ -184,35 +229,46 @@ void writeTriangles(std::span<std::uint8_t> table, common::ByteSpan donor,
 
 // stride bytes per element, from the donor's element source; the table is
 // zero where there is none.
-void writeCarried(std::span<std::uint8_t> table, common::ByteSpan donor,
-                  const fceGeometryTable& geometryTable, const std::vector<std::int64_t>& sources) {
+void writeCarried(TableOut& out, common::ByteSpan donor, const fceGeometryTable& geometryTable,
+                  const std::vector<std::int64_t>& sources) {
   const std::size_t stride = geometryTable.stride;
   const auto start = static_cast<std::size_t>(fceTable(donor, geometryTable.field));
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (sources[i] < 0) continue;
-    const std::size_t from = start + stride * static_cast<std::size_t>(sources[i]);
-    std::copy_n(donor.begin() + static_cast<std::ptrdiff_t>(from), stride,
-                table.begin() + static_cast<std::ptrdiff_t>(stride * i));
+  for (const std::int64_t source : sources) {
+    std::uint8_t* element = out.next();
+    if (source < 0) continue;
+    const std::size_t from = start + stride * static_cast<std::size_t>(source);
+    std::copy_n(donor.begin() + static_cast<std::ptrdiff_t>(from), stride, element);
   }
 }
 
-// The new model's tables, each written straight into its place in the model.
+// The new model's tables, each written in its turn.
 struct Tables {
   common::ByteSpan donor;
   const Geometry& geometry;
 
-  std::size_t size(std::size_t field) const {
-    if (field == kFCETriangleTable) return kTriangleSize * geometry.triangleSource.size();
+  std::size_t stride(std::size_t field) const {
     for (const fceGeometryTable& table : fceGeometryTables) {
-      if (table.field == field) {
-        return table.stride *
-               (table.triangles ? geometry.triangleSource.size() : geometry.vertexSource.size());
-      }
+      if (table.field == field) return table.stride;
     }
-    return kFCEVectorSize * geometry.vertexSource.size();
+    return kFCEVectorSize;
   }
 
-  void write(std::size_t field, std::span<std::uint8_t> table) const {
+  std::size_t size(std::size_t field) const {
+    const bool triangles = std::ranges::any_of(fceGeometryTables, [field](const auto& table) {
+      return table.field == field && table.triangles;
+    });
+    return stride(field) *
+           (triangles ? geometry.triangleSource.size() : geometry.vertexSource.size());
+  }
+
+  common::Status write(std::size_t field, const common::PieceWriter& write) const {
+    if (size(field) == 0) return {};
+    TableOut out(write, donor, stride(field));
+    fill(field, out);
+    return out.finish();
+  }
+
+  void fill(std::size_t field, TableOut& out) const {
     const std::pair<std::size_t, fceVec VertexValues::*> vectorTables[] = {
         {kFCEVertexTable, &VertexValues::position},
         {kFCENormalTable, &VertexValues::normal},
@@ -220,21 +276,22 @@ struct Tables {
         {kFCEDamagedNormalTable, &VertexValues::damagedNormal}};
     for (const auto& [vectorField, member] : vectorTables) {
       if (field == vectorField) {
-        return writeVectors(table, donor, geometry, member, std::nullopt, field);
+        return writeVectors(out, donor, geometry, member, std::nullopt, field);
       }
     }
     if (field == kFCEUndamagedVertexTable) {
-      return writeVectors(table, donor, geometry, &VertexValues::position, kFCEVertexTable, field);
+      return writeVectors(out, donor, geometry, &VertexValues::position, kFCEVertexTable, field);
     }
     if (field == kFCEUndamagedNormalTable) {
-      return writeVectors(table, donor, geometry, &VertexValues::normal, kFCENormalTable, field);
+      return writeVectors(out, donor, geometry, &VertexValues::normal, kFCENormalTable, field);
     }
-    if (field == kFCETriangleTable)
-      return writeTriangles(table, donor, geometry.meshes, geometry.triangleSource);
+    if (field == kFCETriangleTable) {
+      return writeTriangles(out, donor, geometry.meshes, geometry.triangleSource);
+    }
     for (const fceGeometryTable& geometryTable : fceGeometryTables) {
       if (geometryTable.field == field) {
         return writeCarried(
-            table, donor, geometryTable,
+            out, donor, geometryTable,
             geometryTable.triangles ? geometry.triangleSource : geometry.vertexSource);
       }
     }
@@ -251,12 +308,49 @@ bool overlaps(const span& a, const span& b) {
   return a.size > 0 && b.size > 0 && a.start < b.start + b.size && b.start < a.start + a.size;
 }
 
-}  // namespace
+// The new model laid out: its header, and the donor runs and tables in the
+// order they follow it.
+struct Layout {
+  common::ByteSpan donor;
+  Geometry geometry;
+  common::ByteVector header{};
+  std::vector<span> spans{};
+  std::vector<std::size_t> appended{};
 
-common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadata,
-                              const std::vector<fcePart>& parts, const std::vector<fceMesh>& meshes,
-                              const std::vector<fceMesh>* damage) {
-  common::ByteVector header(donor.begin(), donor.begin() + kFCEHeaderSize);
+  // Calls keep for each run of donor bytes kept and place for each table, in
+  // the model's order.
+  template <typename Keep, typename Place>
+  auto walk(const Keep& keep, const Place& place) const {
+    std::uint64_t last = kFCEHeaderSize;
+    for (const span& s : spans) {
+      if (s.size == 0) continue;
+      if (s.start > last) {
+        if (auto kept = keep(last, s.start); !kept) return kept;
+      }
+      if (auto placed = place(s.field); !placed) return placed;
+      last = s.start + s.size;
+    }
+    if (donor.size() > last) {
+      if (auto kept = keep(last, donor.size()); !kept) return kept;
+    }
+    for (const span& s : spans) {
+      if (s.size != 0) continue;
+      if (auto placed = place(s.field); !placed) return placed;
+    }
+    for (const std::size_t field : appended) {
+      if (auto placed = place(field); !placed) return placed;
+    }
+    return common::Status{};
+  }
+};
+
+Layout layOut(common::ByteSpan donor, const fceMetadata& metadata,
+              const std::vector<fcePart>& parts, const std::vector<fceMesh>& meshes,
+              const std::vector<fceMesh>* damage) {
+  Layout layout{.donor = donor,
+                .geometry = {.meshes = meshes, .damage = damage},
+                .header = common::ByteVector(donor.begin(), donor.begin() + kFCEHeaderSize)};
+  common::ByteVector& header = layout.header;
   {
     std::vector<fcePositions> meshPositions;
     std::vector<fcePositions> damagePositions;
@@ -267,7 +361,7 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
     metadata.writeHeader(header, meshPositions, damagePositions);
   }
 
-  Geometry geometry{.meshes = meshes, .damage = damage};
+  Geometry& geometry = layout.geometry;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     appendPart(donor, header, i, parts[i], meshes[i], geometry);
   }
@@ -276,16 +370,14 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
   const std::uint32_t donorVertices = fceU32(donor, kFCEVertexCount);
   fcePut(header, kFCETriangleCount, static_cast<std::uint32_t>(geometry.triangleSource.size()));
   fcePut(header, kFCEVertexCount, static_cast<std::uint32_t>(geometry.vertexSource.size()));
-  const Tables tables{donor, geometry};
 
-  std::vector<span> spans;
+  std::vector<span>& spans = layout.spans;
   for (const fceGeometryTable& table : fceGeometryTables) {
     spans.push_back({fceTable(donor, table.field),
                      table.stride * std::uint64_t{table.triangles ? donorTriangles : donorVertices},
                      table.field});
   }
   std::vector<std::size_t> sharedOffsets;
-  std::vector<std::size_t> appended;
   for (const auto& [field, plain] : {std::pair{kFCEUndamagedVertexTable, kFCEVertexTable},
                                      std::pair{kFCEUndamagedNormalTable, kFCENormalTable}}) {
     if (fceU32(donor, field) == fceU32(donor, plain)) {
@@ -294,7 +386,7 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
     }
     const span own{fceTable(donor, field), kFCEVectorSize * std::uint64_t{donorVertices}, field};
     if (std::ranges::any_of(spans, [&](const span& s) { return overlaps(own, s); })) {
-      appended.push_back(field);
+      layout.appended.push_back(field);
     } else {
       spans.push_back(own);
     }
@@ -303,51 +395,99 @@ common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadat
     return a.start != b.start ? a.start < b.start : a.size < b.size;
   });
 
-  // The model is laid out twice by the same steps: once to learn its size,
-  // then into one buffer of that size, each table written in its place.
-  const auto layOut = [&](const auto& keep, const auto& place) {
-    const auto keepDonorBytes = [&](std::uint64_t from, std::uint64_t to) {
-      if (to > from) keep(from, to);
-    };
-    std::uint64_t last = kFCEHeaderSize;
-    for (const span& s : spans) {
-      if (s.size == 0) continue;
-      keepDonorBytes(last, s.start);
-      place(s.field);
-      last = s.start + s.size;
-    }
-    keepDonorBytes(last, donor.size());
-    for (const span& s : spans) {
-      if (s.size == 0) place(s.field);
-    }
-    for (const std::size_t field : appended) place(field);
-  };
-  std::size_t total = kFCEHeaderSize;
-  layOut(
-      [&](std::uint64_t from, std::uint64_t to) { total += static_cast<std::size_t>(to - from); },
-      [&](std::size_t field) { total += tables.size(field); });
-
-  common::ByteVector out(total);
-  std::size_t at = kFCEHeaderSize;
-  layOut(
+  // The header's offsets, learnt by walking the model once as it will be
+  // written.
+  const Tables tables{donor, geometry};
+  std::uint64_t at = kFCEHeaderSize;
+  (void)layout.walk(
       [&](std::uint64_t from, std::uint64_t to) {
-        std::copy(donor.begin() + static_cast<std::ptrdiff_t>(from),
-                  donor.begin() + static_cast<std::ptrdiff_t>(to),
-                  out.begin() + static_cast<std::ptrdiff_t>(at));
-        at += static_cast<std::size_t>(to - from);
+        at += to - from;
+        return common::Status{};
       },
       [&](std::size_t field) {
         fcePut(header, field, static_cast<std::uint32_t>(at - kFCEHeaderSize));
-        const std::size_t size = tables.size(field);
-        tables.write(field, std::span(out).subspan(at, size));
-        at += size;
+        at += tables.size(field);
+        return common::Status{};
       });
   for (const std::size_t field : sharedOffsets) {
     const std::size_t plain = field == kFCEUndamagedVertexTable ? kFCEVertexTable : kFCENormalTable;
     fcePut(header, field, fceU32(header, plain));
   }
-  std::ranges::copy(header, out.begin());
+  return layout;
+}
+
+// The model's bytes, all pieces of its writing appended to out.
+common::Status collectInto(const fceModelStream& stream, common::ByteVector& out) {
+  out.reserve(static_cast<std::size_t>(stream.size));
+  return stream.write([&out](common::ByteSpan piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return common::Status{};
+  });
+}
+
+}  // namespace
+
+fceModelStream streamRebuiltFCE(common::ByteSpan donor, const fceMetadata& metadata,
+                                const std::vector<fcePart>& parts,
+                                const std::vector<fceMesh>& meshes,
+                                const std::vector<fceMesh>* damage) {
+  auto layout = std::make_shared<const Layout>(layOut(donor, metadata, parts, meshes, damage));
+  std::uint64_t size = kFCEHeaderSize;
+  const Tables sizes{donor, layout->geometry};
+  (void)layout->walk(
+      [&](std::uint64_t from, std::uint64_t to) {
+        size += to - from;
+        return common::Status{};
+      },
+      [&](std::size_t field) {
+        size += sizes.size(field);
+        return common::Status{};
+      });
+  // What the layout read of the donor is read again only as it is written.
+  common::releaseMappedPages(donor);
+  fceModelStream stream{.header = layout->header, .size = size};
+  stream.write = [layout](const common::PieceWriter& write) -> common::Status {
+    if (auto written = write(layout->header); !written) return written;
+    const Tables tables{layout->donor, layout->geometry};
+    return layout->walk(
+        [&](std::uint64_t from, std::uint64_t to) {
+          return write(layout->donor.subspan(static_cast<std::size_t>(from),
+                                             static_cast<std::size_t>(to - from)));
+        },
+        [&](std::size_t field) { return tables.write(field, write); });
+  };
+  return stream;
+}
+
+streamedFCE streamCheckedRebuild(common::ByteSpan donor, const fceMetadata& metadata,
+                                 const std::vector<fcePart>& parts,
+                                 const std::vector<fceMesh>& meshes,
+                                 const std::vector<fceMesh>* damage,
+                                 std::shared_ptr<const void> keep, std::string_view label) {
+  fceModelStream model = streamRebuiltFCE(donor, metadata, parts, meshes, damage);
+  std::vector<std::string> warnings = fcePartCountChanges(metadata, parts, model.header);
+  model.write = [keep = std::move(keep), label = std::string(label), header = model.header,
+                 write = std::move(model.write)](const common::PieceWriter& out) {
+    return write(checkedFCEWriter(header, label, out));
+  };
+  return {.model = std::move(model), .warnings = std::move(warnings)};
+}
+
+common::ByteVector rebuildFCE(common::ByteSpan donor, const fceMetadata& metadata,
+                              const std::vector<fcePart>& parts, const std::vector<fceMesh>& meshes,
+                              const std::vector<fceMesh>* damage) {
+  common::ByteVector out;
+  // Unchecked, the writing cannot fail.
+  (void)collectInto(streamRebuiltFCE(donor, metadata, parts, meshes, damage), out);
   return out;
+}
+
+common::Result<packedResource> collectStreamedFCE(const streamedFCE& streamed) {
+  packedResource packed{.warnings = streamed.warnings};
+  if (auto written = collectInto(streamed.model, packed.bytes); !written) {
+    return std::unexpected(written.error());
+  }
+  return packed;
 }
 
 }  // namespace resources

@@ -11,6 +11,7 @@
 #include "common/mapped_file.hpp"
 #include "common/quote.hpp"
 #include "resources/models/fce_obj_import.hpp"
+#include "resources/models/text_release.hpp"
 
 namespace resources {
 
@@ -153,7 +154,9 @@ struct StatementCounts {
   std::size_t objects = 0;
 };
 
-StatementCounts countStatements(std::string_view text) {
+StatementCounts countStatements(common::ByteSpan data) {
+  const std::string_view text = common::asText(data);
+  textRelease release(data);
   StatementCounts counts;
   const auto starts = [](std::string_view line, std::string_view keyword, std::size_t shortest) {
     return line.size() >= shortest && line.starts_with(keyword) &&
@@ -166,6 +169,7 @@ StatementCounts countStatements(std::string_view text) {
         newline == nullptr ? text.size() : static_cast<std::size_t>(newline - text.data());
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
+    release.readTo(std::min(at, text.size()));
     if (line.size() < 3) continue;
     switch (line[0]) {
       case 'v':
@@ -350,20 +354,14 @@ common::Result<std::size_t> objIndex(std::string_view text, std::size_t count) {
   return static_cast<std::size_t>(index);
 }
 
-// The text read so far is given back every this many bytes when it is mapped,
-// so that a large OBJ file and the document made of it are not held at once.
-constexpr std::size_t kReleasedRun = std::size_t{4} << 20;
-
 common::Result<objDocument> parseOBJMaterials(common::ByteSpan data, bool genericMaterials) {
   const std::string_view text = common::asText(data);
-  Reader reader(genericMaterials, countStatements(text));
+  Reader reader(genericMaterials, countStatements(data));
+  // The text read is given back as the document grows.
+  textRelease release(data);
   std::size_t number = 0;
-  std::size_t released = 0;
   for (std::size_t at = 0; at < text.size();) {
-    if (at - released >= kReleasedRun) {
-      common::releaseMappedPages(data.subspan(released, at - released));
-      released = at;
-    }
+    release.readTo(at);
     const char* newline =
         static_cast<const char*>(std::memchr(text.data() + at, '\n', text.size() - at));
     const std::size_t end =
@@ -379,7 +377,7 @@ common::Result<objDocument> parseOBJMaterials(common::ByteSpan data, bool generi
     }
     at = end + 1;
   }
-  common::releaseMappedPages(data.subspan(released));
+  release.readTo(text.size());
   return reader.take();
 }
 
