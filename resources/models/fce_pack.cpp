@@ -163,11 +163,9 @@ common::Result<packedResource> packFCEOBJ(const manifestRead& manifest,
 }
 
 common::Result<std::optional<streamedFCE>> streamFCEProject(const fileViews& projectFiles) {
-  const auto manifestFile = projectFiles.find(std::string(kManifestName));
-  auto read = readManifestChecked(manifestFile == projectFiles.end() ? common::ByteSpan()
-                                                                     : manifestFile->second);
-  if (!read) return std::unexpected(common::wrap(kManifestName, read.error()));
-  if (read->manifest.Version != 2 || read->manifest.Format != "fce") return std::nullopt;
+  const auto read = projectManifest(projectFiles);
+  if (!read) return std::unexpected(read.error());
+  if (!packsAsVersion2("fce", read->manifest)) return std::nullopt;
   auto streamed = streamFCEOBJ(*read, projectFiles);
   if (!streamed) return std::unexpected(streamed.error());
   return std::move(*streamed);

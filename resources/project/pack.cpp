@@ -130,14 +130,6 @@ std::size_t expectedSize(const project& manifest, const fileViews& projectFiles)
   return total;
 }
 
-common::Result<manifestRead> projectManifest(const fileViews& projectFiles) {
-  const auto manifestFile = projectFiles.find(std::string(kManifestName));
-  auto manifest = readManifestChecked(manifestFile == projectFiles.end() ? common::ByteSpan()
-                                                                         : manifestFile->second);
-  if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
-  return manifest;
-}
-
 // Pack of a project of sections: every project but a model's.
 common::Result<packedResource> packSections(const project& manifest, std::string_view formatName,
                                             const Format* format, const fileViews& projectFiles) {
@@ -242,14 +234,25 @@ bool validProjectName(std::string_view name) {
   return name != ".." && !name.starts_with("../");
 }
 
+common::Result<manifestRead> projectManifest(const fileViews& projectFiles) {
+  const auto manifestFile = projectFiles.find(std::string(kManifestName));
+  auto manifest = readManifestChecked(manifestFile == projectFiles.end() ? common::ByteSpan()
+                                                                         : manifestFile->second);
+  if (!manifest) return std::unexpected(common::wrap(kManifestName, manifest.error()));
+  return manifest;
+}
+
+bool packsAsVersion2(std::string_view name, const project& manifest) {
+  const Format* format = findFormat(name);
+  return format != nullptr && format->packVersion2 != nullptr && manifest.Version == 2 &&
+         manifest.Format == name;
+}
+
 common::Result<packedResource> PackFiles(std::string_view name, const fileViews& projectFiles) {
   const auto read = projectManifest(projectFiles);
   if (!read) return std::unexpected(read.error());
   const Format* format = findFormat(name);
-  if (format != nullptr && format->packVersion2 != nullptr && read->manifest.Version == 2 &&
-      read->manifest.Format == name) {
-    return format->packVersion2(*read, projectFiles);
-  }
+  if (packsAsVersion2(name, read->manifest)) return format->packVersion2(*read, projectFiles);
   if (format != nullptr && format->parse == nullptr) format = nullptr;
   fileViews adapted = projectFiles;
   files made;

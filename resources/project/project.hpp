@@ -129,6 +129,11 @@ struct manifestRead {
   std::optional<common::Error> unknownKey{};
 };
 common::Result<manifestRead> readManifestChecked(common::ByteSpan json);
+// The manifest of a project's files, checked, its errors named after its file.
+common::Result<manifestRead> projectManifest(const fileViews& projectFiles);
+// Whether a project of the manifest is packed by its format's second version
+// of projects (a model's OBJ files) rather than by sections.
+bool packsAsVersion2(std::string_view format, const project& manifest);
 
 bool Supported(std::string_view format);
 // The files of a project, what they take over unchanged from the resource
