@@ -80,13 +80,13 @@ bool exportedObjectName(std::string_view name) {
 std::string partNameOf(std::string_view object, std::optional<std::string>& warning) {
   if (exportedObjectName(object)) {
     const std::string_view rest = object.substr(kExportedObject.size());
-    if (rest.size() > 1 && rest.front() == '_') return ":" + std::string(rest.substr(1));
+    if (rest.size() > 1 && rest.front() == '_') return fmt::format(":{}", rest.substr(1));
     warning = fmt::format(
         "object {} gives no part name after a double underscore; the part is "
         "named {}",
-        common::quote(object), common::quote(":" + std::string(object)));
+        common::quote(object), common::quote(fmt::format(":{}", object)));
   }
-  return object.starts_with(':') ? std::string(object) : ":" + std::string(object);
+  return object.starts_with(':') ? std::string(object) : fmt::format(":{}", object);
 }
 
 common::Result<ModelMeshes> modelMeshes(common::ByteSpan modelOBJ, common::ByteSpan header) {
