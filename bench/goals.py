@@ -31,7 +31,8 @@ GOALS = [
      lambda r: r.get("to_limit"), "<=", 1.5, "x /bin/true"),
     ("fce create and pack of 500k vertices, peak memory", "model_bench",
      r"^BM_Fce(Create|Pack)500k(?:/|$)",
-     lambda r: r.get("peak_per_obj"), "<=", 1.2, "x the OBJ text"),
+     # A pack's against its model.obj alone, the stricter reading.
+     lambda r: r.get("peak_per_model_obj", r.get("peak_per_obj")), "<=", 1.2, "x the OBJ text"),
     ("RefPack size after a one-pixel change", "refpack_bench",
      r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
      lambda r: r.get("to_reference"), "<=", 1.0, "x the reference encoder"),
@@ -45,12 +46,16 @@ COMPARE = {"<=": operator.le, "<": operator.lt, ">=": operator.ge}
 
 
 def results(folder):
-    """Every benchmark's results by the program that ran them."""
+    """Every benchmark's results by the program that ran them: the median of
+    a benchmark run in repetitions, or its one run."""
     found = {}
     for path in sorted(pathlib.Path(folder).glob("*.json")):
+        every = json.loads(path.read_text()).get("benchmarks", [])
+        medians = {r["run_name"] for r in every if r.get("aggregate_name") == "median"}
         found[path.stem] = [
-            result for result in json.loads(path.read_text()).get("benchmarks", [])
-            if result.get("run_type", "iteration") == "iteration"
+            r for r in every
+            if r.get("aggregate_name") == "median"
+            or (r.get("run_type", "iteration") == "iteration" and r.get("run_name") not in medians)
         ]
     return found
 
