@@ -54,7 +54,7 @@ constexpr std::size_t kLongestStride = 7;
 constexpr std::size_t kLongKey = 12;
 constexpr std::size_t kLongChainDepth = 64;
 // The near candidate, every way of a bucket and the chain.
-constexpr std::size_t kMaxMatches = 9 + kLongChainDepth;
+constexpr std::size_t kMaxMatches = 10 + kLongChainDepth;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
 
@@ -391,7 +391,8 @@ class CopyArrivals {
 class Parser {
  public:
   explicit Parser(ByteSpan data)
-      : finder_(data),
+      : data_(data),
+        finder_(data),
         byCopy_(kBlock + 1),
         byLiterals_(kBlock + 1),
         worthLooking_(kBlock + 1),
@@ -420,7 +421,8 @@ class Parser {
         continue;
       }
       const std::uint32_t base = std::min(byCopy_.cost[k], byLiterals_[k].cost);
-      const std::size_t count = finder_.find(start + k, end, matches_.data());
+      std::size_t count = finder_.find(start + k, end, matches_.data());
+      count = withRepeatedDistance(start, k, end, count);
       if (count == 0) {
         // Where nothing repeats, look at fewer and fewer positions.
         idle_ = std::min(++misses_ / kMissesPerStride, kLongestStride);
@@ -434,6 +436,7 @@ class Parser {
         arriveByCopies(k, base, covered + 1, matches_[i]);
         covered = matches_[i].length;
       }
+      arriveByEarlierStart(start, k, longest);
       if (longest.length >= kNiceLength) {
         // Weighed again from its last byte but one, where a copy may reach farther.
         worthLooking_[k + longest.length - 1] = 1;
@@ -473,6 +476,49 @@ class Parser {
     };
     endAndBefore(k + longest.length);
     if (longest.length > 10 && longest.distance <= 1024) endAndBefore(k + 10);
+  }
+
+  // The copy that reached k, or the one before the literals that reached k,
+  // may go on from the same distance farther than any match found: a copy cut
+  // at the longest length, or one pixel changed in a repeat.
+  std::size_t withRepeatedDistance(std::size_t start, std::size_t k, std::size_t end,
+                                   std::size_t count) {
+    std::uint32_t distance = 0;
+    if (byCopy_.cost[k] <= byLiterals_[k].cost) {
+      distance = byCopy_.distance[k];
+    } else if (byLiterals_[k].cost < kUnreached) {
+      distance = byCopy_.distance[k - byLiterals_[k].length];
+    }
+    const std::size_t pos = start + k;
+    if (distance == 0 || distance > pos) return count;
+    const std::size_t best = count == 0 ? kMinCopy - 1 : matches_[count - 1].length;
+    const std::size_t limit = std::min(kMaxCopy, end - pos);
+    if (best >= limit) return count;
+    const std::uint8_t* here = data_.data() + pos;
+    const std::size_t length = matchLength(here - distance, here, limit);
+    if (length <= best || !copyFits(length, distance)) return count;
+    matches_[count] = {static_cast<std::uint32_t>(length), distance};
+    return count + 1;
+  }
+
+  // The longest match at k may begin earlier, where the bytes before k also
+  // repeat from as far behind, as a run of one value does in the row above:
+  // copies from there reach past k in one command.
+  void arriveByEarlierStart(std::size_t start, std::size_t k, Match longest) {
+    const std::uint8_t* here = data_.data() + start + k;
+    const std::size_t room =
+        std::min({k, kMaxCopy - longest.length, start + k - longest.distance});
+    std::size_t back = 0;
+    while (back < room && here[-1 - static_cast<std::ptrdiff_t>(back)] ==
+                              here[-1 - static_cast<std::ptrdiff_t>(back + longest.distance)]) {
+      ++back;
+    }
+    if (back == 0) return;
+    const std::size_t from = k - back;
+    const std::uint32_t base = std::min(byCopy_.cost[from], byLiterals_[from].cost);
+    if (base >= kUnreached) return;
+    arriveByCopies(from, base, std::max(back + 1, kMinCopy),
+                   {static_cast<std::uint32_t>(longest.length + back), longest.distance});
   }
 
   // Arrivals by copying from lengths on to the whole match from k, each in
@@ -529,6 +575,7 @@ class Parser {
     }
   }
 
+  ByteSpan data_;
   MatchFinder finder_;
   std::size_t misses_ = 0;  // positions looked at in a row without a match
   std::size_t idle_ = 0;    // positions to pass before looking again
