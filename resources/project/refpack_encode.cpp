@@ -36,11 +36,11 @@ constexpr std::size_t kMaxCopy = 1028;
 constexpr std::size_t kWindow = std::size_t{1} << 17;  // the farthest distance, 131072
 // Positions weighed by one parse: enough for the parse to see past any match,
 // few enough for its state to stay in the cache.
-constexpr std::size_t kBlock = std::size_t{1} << 13;
+constexpr std::size_t kBlock = std::size_t{1} << 14;
 // A match at least this long is taken without weighing the positions it covers
 // but its last: weighing every length of long matches costs more time than it
 // saves bytes.
-constexpr std::size_t kNiceLength = 20;
+constexpr std::size_t kNiceLength = 16;
 
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kNearHashBits = 14;
@@ -129,12 +129,13 @@ class MatchFinder {
   // every position must be recorded once, in order.
   std::size_t find(std::size_t pos, std::size_t end, Match* matches) {
     if (pos + 4 > data_.size()) return 0;
+    const bool fresh = pos >= next_;
     const std::uint8_t* here = data_.data() + pos;
     const std::size_t limit = std::min(kMaxCopy, end - pos);
     std::size_t count = 0;
     std::size_t best = kMinCopy - 1;
     const auto consider = [&](std::size_t candidate, std::size_t distance) {
-      if (here[best] != data_[candidate + best]) return;
+      if (distance == 0 || here[best] != data_[candidate + best]) return;
       const std::size_t length = matchLength(data_.data() + candidate, here, limit);
       if (length <= best || !copyFits(length, distance)) return;
       matches[count++] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
@@ -149,7 +150,7 @@ class MatchFinder {
     if (nearDistance <= 1024 && best < limit) {
       consider(nearSlot, nearDistance);
     }
-    nearSlot = static_cast<std::uint32_t>(pos);
+    if (fresh) nearSlot = static_cast<std::uint32_t>(pos);
 
     const std::size_t slot = hash(key);
     const Bucket& bucket = buckets_[slot];
@@ -161,6 +162,7 @@ class MatchFinder {
       const std::uint32_t candidate =
           bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
       // An empty way lies beyond the window, as kNowhere exceeds every position.
+      if (candidate >= pos && candidate != kNowhere) continue;
       const std::size_t distance = pos - candidate;
       if (distance > kWindow) break;
       consider(candidate, distance);
@@ -172,23 +174,48 @@ class MatchFinder {
       const auto tag = static_cast<std::uint32_t>(fingerprint);
       std::uint32_t& head = longHead_[longSlot(fingerprint)];
       std::uint32_t candidate = head;
-      for (std::size_t step = 0; step < kLongChainDepth && best < limit; ++step) {
+      // Only keys that fill their bucket have far repeats pushed out of it.
+      const bool crowded = holding == kAllWays;
+      for (std::size_t step = 0; crowded && step < kLongChainDepth && best < limit; ++step) {
         const std::size_t distance = pos - candidate;
         if (distance > kWindow) break;
         const Link link = links_[candidate % kWindow];
         if (link.tag == tag) consider(candidate, distance);
         candidate = link.previous;
       }
-      links_[pos % kWindow] = {head, tag};
-      head = static_cast<std::uint32_t>(pos);
+      if (fresh) {
+        links_[pos % kWindow] = {head, tag};
+        head = static_cast<std::uint32_t>(pos);
+      }
     }
-    record(slot, pos, key);
+    if (fresh) {
+      record(slot, pos, key);
+      next_ = pos + 1;
+    }
     return count;
+  }
+
+  // Records pos, as skip does, and returns the copy of three bytes or more
+  // from the newest earlier position of the same three bytes, if it is near
+  // enough for the two-byte form: the cheapest look at every position where
+  // nothing else repeats.
+  std::size_t lookNear(std::size_t pos, std::size_t end, Match* matches) {
+    if (pos + 4 > data_.size() || pos < next_) return 0;
+    const std::uint32_t candidate = nearHead_[nearHash(load32(data_.data() + pos))];
+    skip(pos);
+    const std::size_t distance = pos - candidate;
+    if (distance == 0 || distance > 1024) return 0;
+    const std::size_t length = matchLength(data_.data() + candidate, data_.data() + pos,
+                                           std::min(kMaxCopy, end - pos));
+    if (length < kMinCopy) return 0;
+    matches[0] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+    return 1;
   }
 
   // Records pos without looking for matches.
   void skip(std::size_t pos) {
-    if (pos + 4 > data_.size()) return;
+    if (pos + 4 > data_.size() || pos < next_) return;
+    next_ = pos + 1;
     if (pos + kLongKey <= data_.size()) {
       const std::uint64_t fingerprint = longFingerprint(data_.data() + pos);
       std::uint32_t& head = longHead_[longSlot(fingerprint)];
@@ -268,6 +295,7 @@ class MatchFinder {
   std::vector<std::uint32_t> nearHead_;
   std::vector<std::uint32_t> longHead_;
   std::vector<Link> links_;  // by position modulo the window
+  std::size_t next_ = 0;     // the first position not recorded yet
 };
 
 // Writes commands in order; literals wait until the copy or stop that ends
@@ -393,24 +421,36 @@ class Parser {
   explicit Parser(ByteSpan data)
       : data_(data),
         finder_(data),
-        byCopy_(kBlock + 1),
-        byLiterals_(kBlock + 1),
-        worthLooking_(kBlock + 1),
+        byCopy_(kBlock + kMaxCopy + 1),
+        byLiterals_(kBlock + kMaxCopy + 1),
+        worthLooking_(kBlock + kMaxCopy + 1),
         matches_(kMaxMatches) {}
 
-  void parse(std::size_t start, std::size_t end, CommandWriter& writer) {
-    const std::size_t span = end - start;
-    byCopy_.clear(span);
-    std::fill_n(byLiterals_.begin(), span + 1, Arrival{kUnreached, 0, 0});
-    std::fill_n(worthLooking_.begin(), span + 1, std::uint8_t{0});
+  // Writes the commands for the input from start on, up to the block's end
+  // or, where a copy goes on past it, up to that copy's end; returns where
+  // they end.
+  std::size_t parse(std::size_t start, CommandWriter& writer) {
+    const std::size_t span = std::min(kBlock, data_.size() - start);
+    // Copies may reach past the block's end, so that a block's end cuts none.
+    const std::size_t end = std::min(start + span + kMaxCopy, data_.size());
+    const std::size_t reach = end - start;
+    byCopy_.clear(reach);
+    std::fill_n(byLiterals_.begin(), reach + 1, Arrival{kUnreached, 0, 0});
+    std::fill_n(worthLooking_.begin(), reach + 1, std::uint8_t{0});
     byCopy_.cost[0] = 0;
+    byCopy_.distance[0] = lastDistance_;
     worthLooking_[0] = 1;
 
     for (std::size_t k = 0; k < span;) {
       if (idle_ > 0) {
-        // Still recorded, so that a later repeat of these bytes finds them.
+        // Still recorded, so that a later repeat of these bytes finds them,
+        // and the nearest repeat of three bytes is still taken.
         --idle_;
-        finder_.skip(start + k);
+        const std::uint32_t base = std::min(byCopy_.cost[k], byLiterals_[k].cost);
+        if (finder_.lookNear(start + k, end, matches_.data()) != 0) {
+          arriveByCopies(k, base, kMinCopy, matches_[0]);
+          markWorthLooking(k, matches_[0]);
+        }
         arriveByLiteral(k++);
         continue;
       }
@@ -450,7 +490,7 @@ class Parser {
       markWorthLooking(k, longest);
       arriveByLiteral(k++);
     }
-    emit(start, span, writer);
+    return emit(start, span, reach, writer);
   }
 
  private:
@@ -554,10 +594,24 @@ class Parser {
 
   // Walks back from the block's end along the cheapest arrivals and writes
   // the copies met, front to back.
-  void emit(std::size_t start, std::size_t span, CommandWriter& writer) {
+  std::size_t emit(std::size_t start, std::size_t span, std::size_t reach, CommandWriter& writer) {
     copies_.clear();
     std::size_t k = span;
+    // A long copy taken whole from just before the block's end reaches its
+    // end only from three bytes on.
+    while (byCopy_.cost[k] >= kUnreached && byLiterals_[k].cost >= kUnreached) ++k;
     bool mustBeCopy = false;
+    if (byCopy_.cost[k] <= byLiterals_[k].cost) {
+      // The copy that ends the block, as far as it goes on.
+      const std::size_t from = k - byCopy_.length[k];
+      const std::uint32_t distance = byCopy_.distance[k];
+      while (k < reach && k + 1 - from <= kMaxCopy && byCopy_.cost[k + 1] < kUnreached &&
+             byCopy_.length[k + 1] == k + 1 - from && byCopy_.distance[k + 1] == distance) {
+        ++k;
+      }
+      mustBeCopy = true;
+    }
+    const std::size_t stop = k;
     while (k > 0) {
       if (mustBeCopy || byCopy_.cost[k] <= byLiterals_[k].cost) {
         const std::size_t length = byCopy_.length[k];
@@ -573,12 +627,17 @@ class Parser {
     for (auto copy = copies_.rbegin(); copy != copies_.rend(); ++copy) {
       writer.copy(start + copy->at, copy->length, copy->distance);
     }
+    lastDistance_ = copies_.empty() || copies_.front().at + copies_.front().length != stop
+                        ? 0
+                        : static_cast<std::uint32_t>(copies_.front().distance);
+    return start + stop;
   }
 
   ByteSpan data_;
   MatchFinder finder_;
   std::size_t misses_ = 0;  // positions looked at in a row without a match
   std::size_t idle_ = 0;    // positions to pass before looking again
+  std::uint32_t lastDistance_ = 0;  // of the copy that ended the last block
   CopyArrivals byCopy_;
   std::vector<Arrival> byLiterals_;
   std::vector<std::uint8_t> worthLooking_;  // bool, as a byte is quicker to mark
@@ -615,9 +674,7 @@ common::Result<ByteVector> encodeRefPack(ByteSpan data) {
   writeHeader(out, data.size());
   CommandWriter writer(data, out);
   Parser parser(data);
-  for (std::size_t start = 0; start < data.size(); start += kBlock) {
-    parser.parse(start, std::min(start + kBlock, data.size()), writer);
-  }
+  for (std::size_t start = 0; start < data.size();) start = parser.parse(start, writer);
   writer.stop();
   // Where nothing repeats, literals split at block ends and after each fresh
   // start of the parse can take a command byte more than literals alone.
