@@ -8,7 +8,8 @@
 // containers (about 1 MB): gradients, flat areas, noise, indexed images,
 // 16-bit and 32-bit pixels, and a container of all of them. Each reports the
 // compressed size and its ratio to the input beside zlib's level 9 (gzip -9)
-// of the same bytes; throughput counts input bytes. The Huffman and pair-tree
+// of the same bytes, and beside the size of the reference compressor below
+// (to_reference); throughput counts input bytes. The Huffman and pair-tree
 // compressions encode and decode the same data, beside its RefPack size.
 #include <benchmark/benchmark.h>
 #include <zlib.h>

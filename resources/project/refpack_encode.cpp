@@ -54,7 +54,7 @@ constexpr std::size_t kLongestStride = 7;
 constexpr std::size_t kLongKey = 12;
 constexpr std::size_t kLongChainDepth = 64;
 // The near candidate, every way of a bucket and the chain.
-constexpr std::size_t kMaxMatches = 10 + kLongChainDepth;
+constexpr std::size_t kMaxMatches = 10 + 8 + kLongChainDepth;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
 
@@ -188,9 +188,47 @@ class MatchFinder {
         head = static_cast<std::uint32_t>(pos);
       }
     }
+    if (count != 0 && matches[count - 1].distance < best && best < limit) {
+      count = acrossRun(pos, limit, matches, count);
+    }
     if (fresh) {
       record(slot, pos, key);
       next_ = pos + 1;
+    }
+    return count;
+  }
+
+  // The longest match at pos repeats a run of a few bytes to its end, and
+  // every earlier position inside such runs holds the same bytes, so that the
+  // newest ones crowd out those that go on as these go on past the run. Those
+  // are found at the run's end, where the bytes that end it follow the run:
+  // from earlier positions of the same four bytes across that end, as many
+  // bytes before it as the run is long.
+  std::size_t acrossRun(std::size_t pos, std::size_t limit, Match* matches, std::size_t count) {
+    const std::size_t run = matches[count - 1].length;
+    const std::size_t probe = pos + run - 3;
+    if (probe + 4 > data_.size()) return count;
+    const std::uint8_t* here = data_.data() + pos;
+    const std::uint32_t key = load32(data_.data() + probe);
+    const std::size_t slot = hash(key);
+    const Bucket& bucket = buckets_[slot];
+    const unsigned newest = newest_[slot];
+    const unsigned holding = bucket.waysHolding(key);
+    std::size_t best = run;
+    for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays;
+         ways != 0 && best < limit; ways &= ways - 1) {
+      const std::uint32_t found =
+          bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
+      const std::size_t distance = probe - found;
+      // Ways recorded after pos lie inside the run, and so would candidates
+      // whose run began before the input.
+      if (found >= pos || distance > kWindow || distance > pos) continue;
+      const std::uint8_t* candidate = here - distance;
+      if (candidate[best] != here[best]) continue;
+      const std::size_t length = matchLength(candidate, here, limit);
+      if (length <= best || !copyFits(length, distance)) continue;
+      matches[count++] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+      best = length;
     }
     return count;
   }
@@ -205,8 +243,8 @@ class MatchFinder {
     skip(pos);
     const std::size_t distance = pos - candidate;
     if (distance == 0 || distance > 1024) return 0;
-    const std::size_t length = matchLength(data_.data() + candidate, data_.data() + pos,
-                                           std::min(kMaxCopy, end - pos));
+    const std::size_t length =
+        matchLength(data_.data() + candidate, data_.data() + pos, std::min(kMaxCopy, end - pos));
     if (length < kMinCopy) return 0;
     matches[0] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
     return 1;
@@ -546,8 +584,7 @@ class Parser {
   // copies from there reach past k in one command.
   void arriveByEarlierStart(std::size_t start, std::size_t k, Match longest) {
     const std::uint8_t* here = data_.data() + start + k;
-    const std::size_t room =
-        std::min({k, kMaxCopy - longest.length, start + k - longest.distance});
+    const std::size_t room = std::min({k, kMaxCopy - longest.length, start + k - longest.distance});
     std::size_t back = 0;
     while (back < room && here[-1 - static_cast<std::ptrdiff_t>(back)] ==
                               here[-1 - static_cast<std::ptrdiff_t>(back + longest.distance)]) {
@@ -635,8 +672,8 @@ class Parser {
 
   ByteSpan data_;
   MatchFinder finder_;
-  std::size_t misses_ = 0;  // positions looked at in a row without a match
-  std::size_t idle_ = 0;    // positions to pass before looking again
+  std::size_t misses_ = 0;          // positions looked at in a row without a match
+  std::size_t idle_ = 0;            // positions to pass before looking again
   std::uint32_t lastDistance_ = 0;  // of the copy that ended the last block
   CopyArrivals byCopy_;
   std::vector<Arrival> byLiterals_;
