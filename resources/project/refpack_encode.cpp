@@ -479,6 +479,7 @@ class Parser {
     byCopy_.distance[0] = lastDistance_;
     worthLooking_[0] = 1;
 
+    std::size_t takenTo = 0;  // the end of the last long match taken whole
     for (std::size_t k = 0; k < span;) {
       if (idle_ > 0) {
         // Still recorded, so that a later repeat of these bytes finds them,
@@ -522,13 +523,14 @@ class Parser {
         for (std::size_t skipped = 1; skipped + 1 < longest.length; ++skipped) {
           finder_.skip(start + k + skipped);
         }
+        takenTo = k + longest.length;
         k += longest.length - 1;
         continue;
       }
       markWorthLooking(k, longest);
       arriveByLiteral(k++);
     }
-    return emit(start, span, reach, writer);
+    return emit(start, std::max(span, takenTo), reach, writer);
   }
 
  private:
@@ -634,8 +636,8 @@ class Parser {
   std::size_t emit(std::size_t start, std::size_t span, std::size_t reach, CommandWriter& writer) {
     copies_.clear();
     std::size_t k = span;
-    // A long copy taken whole from just before the block's end reaches its
-    // end only from three bytes on.
+    // Short of a long copy taken whole past the block's end, one from just
+    // before the block's end reaches its end only from three bytes on.
     while (byCopy_.cost[k] >= kUnreached && byLiterals_[k].cost >= kUnreached) ++k;
     bool mustBeCopy = false;
     if (byCopy_.cost[k] <= byLiterals_[k].cost) {
