@@ -54,7 +54,7 @@ constexpr std::size_t kLongestStride = 7;
 constexpr std::size_t kLongKey = 12;
 constexpr std::size_t kLongChainDepth = 64;
 // The near candidate, every way of a bucket and the chain.
-constexpr std::size_t kMaxMatches = 10 + 8 + kLongChainDepth;
+constexpr std::size_t kMaxMatches = 11 + 8 + kLongChainDepth;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
 
@@ -563,13 +563,23 @@ class Parser {
   // at the longest length, or one pixel changed in a repeat.
   std::size_t withRepeatedDistance(std::size_t start, std::size_t k, std::size_t end,
                                    std::size_t count) {
-    std::uint32_t distance = 0;
-    if (byCopy_.cost[k] <= byLiterals_[k].cost) {
-      distance = byCopy_.distance[k];
-    } else if (byLiterals_[k].cost < kUnreached) {
-      distance = byCopy_.distance[k - byLiterals_[k].length];
+    std::size_t at = k;
+    if (byCopy_.cost[k] > byLiterals_[k].cost) {
+      if (byLiterals_[k].cost >= kUnreached) return count;
+      at = k - byLiterals_[k].length;
     }
-    const std::size_t pos = start + k;
+    count = withDistance(start + k, end, byCopy_.distance[at], count);
+    // After a run of a few bytes, the copy before it may go on too.
+    const std::size_t before = at - byCopy_.length[at];
+    if (byCopy_.distance[at] < 16 && at != 0 && before != 0 && byCopy_.length[at] < at &&
+        byCopy_.cost[before] <= byLiterals_[before].cost) {
+      count = withDistance(start + k, end, byCopy_.distance[before], count);
+    }
+    return count;
+  }
+
+  std::size_t withDistance(std::size_t pos, std::size_t end, std::uint32_t distance,
+                           std::size_t count) {
     if (distance == 0 || distance > pos) return count;
     const std::size_t best = count == 0 ? kMinCopy - 1 : matches_[count - 1].length;
     const std::size_t limit = std::min(kMaxCopy, end - pos);
