@@ -40,7 +40,7 @@ constexpr std::size_t kBlock = std::size_t{1} << 14;
 // A match at least this long is taken without weighing the positions it covers
 // but its last: weighing every length of long matches costs more time than it
 // saves bytes.
-constexpr std::size_t kNiceLength = 16;
+constexpr std::size_t kNiceLength = 12;
 
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kNearHashBits = 14;
