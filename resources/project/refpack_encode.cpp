@@ -568,7 +568,11 @@ class Parser {
       if (byLiterals_[k].cost >= kUnreached) return count;
       at = k - byLiterals_[k].length;
     }
-    count = withDistance(start + k, end, byCopy_.distance[at], count);
+    // Only long copies are likely to go on: short ones mostly end where their
+    // repeat ends.
+    if (at == 0 || byCopy_.length[at] >= kNiceLength) {
+      count = withDistance(start + k, end, byCopy_.distance[at], count);
+    }
     // After a run of a few bytes, the copy before it may go on too.
     const std::size_t before = at - byCopy_.length[at];
     if (byCopy_.distance[at] < 16 && at != 0 && before != 0 && byCopy_.length[at] < at &&
