@@ -183,7 +183,7 @@ class MatchFinder {
         if (link.tag == tag) consider(candidate, distance);
         candidate = link.previous;
       }
-      if (fresh) {
+      if (fresh && !insideRun(pos)) {
         links_[pos % kWindow] = {head, tag};
         head = static_cast<std::uint32_t>(pos);
       }
@@ -254,7 +254,7 @@ class MatchFinder {
   void skip(std::size_t pos) {
     if (pos + 4 > data_.size() || pos < next_) return;
     next_ = pos + 1;
-    if (pos + kLongKey <= data_.size()) {
+    if (pos + kLongKey <= data_.size() && !insideRun(pos)) {
       const std::uint64_t fingerprint = longFingerprint(data_.data() + pos);
       std::uint32_t& head = longHead_[longSlot(fingerprint)];
       links_[pos % kWindow] = {head, static_cast<std::uint32_t>(fingerprint)};
@@ -298,6 +298,16 @@ class MatchFinder {
     alignas(16) std::uint32_t key[kWays] = {};
     std::uint32_t position[kWays];
   };
+
+  // Whether the twelve bytes at pos repeat those four bytes before, as inside
+  // a run of one pixel: such positions stay out of the far chains, where they
+  // would only crowd out the farther repeats, and the runs' own copies are
+  // found nearer.
+  bool insideRun(std::size_t pos) const {
+    if (pos < 4) return false;
+    const std::uint8_t* here = data_.data() + pos;
+    return load64(here) == load64(here - 4) && load32(here + 8) == load32(here + 4);
+  }
 
   // Writes pos over the oldest way of the bucket, which becomes the newest.
   void record(std::size_t slot, std::size_t pos, std::uint32_t key) {
