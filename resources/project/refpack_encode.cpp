@@ -37,9 +37,9 @@ constexpr std::size_t kWindow = std::size_t{1} << 17;  // the farthest distance,
 // Positions weighed by one parse: enough for the parse to see past any match,
 // few enough for its state to stay in the cache.
 constexpr std::size_t kBlock = std::size_t{1} << 14;
-// A match at least this long is taken without weighing the positions it covers
-// but its last: weighing every length of long matches costs more time than it
-// saves bytes.
+// A match at least this long is taken whole, without weighing the positions it
+// covers: weighing every length of long matches costs more time than it saves
+// bytes.
 constexpr std::size_t kNiceLength = 12;
 
 constexpr unsigned kHashBits = 14;
@@ -527,14 +527,13 @@ class Parser {
       }
       arriveByEarlierStart(start, k, longest);
       if (longest.length >= kNiceLength) {
-        // Weighed again from its last byte but one, where a copy may reach farther.
-        worthLooking_[k + longest.length - 1] = 1;
+        // Weighed again from its end, where the next copy begins.
         worthLooking_[k + longest.length] = 1;
-        for (std::size_t skipped = 1; skipped + 1 < longest.length; ++skipped) {
+        for (std::size_t skipped = 1; skipped < longest.length; ++skipped) {
           finder_.skip(start + k + skipped);
         }
         takenTo = k + longest.length;
-        k += longest.length - 1;
+        k += longest.length;
         continue;
       }
       markWorthLooking(k, longest);
