@@ -52,7 +52,7 @@ constexpr std::size_t kLongestStride = 7;
 // The bytes hashed for the chains of far repeats, and how many positions of
 // one chain are looked at, newest first.
 constexpr std::size_t kLongKey = 12;
-constexpr std::size_t kLongChainDepth = 64;
+constexpr std::size_t kLongChainDepth = 16;
 // The near candidate, every way of a bucket and the chain.
 constexpr std::size_t kMaxMatches = 11 + 8 + kLongChainDepth;
 
