@@ -53,7 +53,8 @@ constexpr std::size_t kLongestStride = 7;
 // one chain are looked at, newest first.
 constexpr std::size_t kLongKey = 12;
 constexpr std::size_t kLongChainDepth = 16;
-// The near candidate, every way of a bucket and the chain.
+// The near candidate, every way of a bucket, the chain, the ways across the end
+// of a run and two repeated distances.
 constexpr std::size_t kMaxMatches = 11 + 8 + kLongChainDepth;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
@@ -126,7 +127,9 @@ class MatchFinder {
 
   // The matches at pos that end by end, longest last; each is the nearest of
   // its length, so that the later ones only add lengths. Records pos, as
-  // every position must be recorded once, in order.
+  // every position must be recorded once, in order; a position recorded
+  // already (a parse block may begin inside the copy that ended the last one)
+  // is looked at only.
   std::size_t find(std::size_t pos, std::size_t end, Match* matches) {
     if (pos + 4 > data_.size()) return 0;
     const bool fresh = pos >= next_;
@@ -659,9 +662,9 @@ class Parser {
   std::size_t emit(std::size_t start, std::size_t span, std::size_t reach, CommandWriter& writer) {
     copies_.clear();
     std::size_t k = span;
-    // Short of a long copy taken whole past the block's end, one from just
-    // before the block's end reaches its end only from three bytes on.
-    while (byCopy_.cost[k] >= kUnreached && byLiterals_[k].cost >= kUnreached) ++k;
+    // Where the block ends is reached one way or the other, unless a copy
+    // taken whole from just before it reaches farther (from three bytes on).
+    while (k < reach && byCopy_.cost[k] >= kUnreached && byLiterals_[k].cost >= kUnreached) ++k;
     bool mustBeCopy = false;
     if (byCopy_.cost[k] <= byLiterals_[k].cost) {
       // The copy that ends the block, as far as it goes on.
