@@ -121,7 +121,7 @@ class MatchFinder {
       : data_(data),
         buckets_(std::size_t{1} << kHashBits),
         newest_(std::size_t{1} << kHashBits, 0),
-        nearHead_(std::size_t{1} << kNearHashBits, kNowhere),
+        nearHead_(std::size_t{1} << kNearHashBits, Near{kNowhere, kNowhere}),
         longHead_(std::size_t{1} << kLongHashBits, kNowhere),
         links_(std::min(data.size(), kWindow), Link{kNowhere, 0}) {}
 
@@ -147,13 +147,13 @@ class MatchFinder {
 
     const std::uint32_t key = load32(here);
     prefetchBucket(pos + 1);
-    std::uint32_t& nearSlot = nearHead_[nearHash(key)];
+    Near& near = nearHead_[nearHash(key)];
     // A slot never set holds kNowhere, which lies beyond the window too.
-    const std::size_t nearDistance = pos - nearSlot;
-    if (nearDistance <= 1024 && best < limit) {
-      consider(nearSlot, nearDistance);
+    for (const std::uint32_t candidate : {near.newest, near.older}) {
+      const std::size_t nearDistance = pos - candidate;
+      if (nearDistance <= 1024 && best < limit) consider(candidate, nearDistance);
     }
-    if (fresh) nearSlot = static_cast<std::uint32_t>(pos);
+    if (fresh) near = {static_cast<std::uint32_t>(pos), near.newest};
 
     const std::size_t slot = hash(key);
     const Bucket& bucket = buckets_[slot];
@@ -242,15 +242,18 @@ class MatchFinder {
   // nothing else repeats.
   std::size_t lookNear(std::size_t pos, std::size_t end, Match* matches) {
     if (pos + 4 > data_.size() || pos < next_) return 0;
-    const std::uint32_t candidate = nearHead_[nearHash(load32(data_.data() + pos))];
+    const Near near = nearHead_[nearHash(load32(data_.data() + pos))];
     skip(pos);
-    const std::size_t distance = pos - candidate;
-    if (distance == 0 || distance > 1024) return 0;
-    const std::size_t length =
-        matchLength(data_.data() + candidate, data_.data() + pos, std::min(kMaxCopy, end - pos));
-    if (length < kMinCopy) return 0;
-    matches[0] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
-    return 1;
+    for (const std::uint32_t candidate : {near.newest, near.older}) {
+      const std::size_t distance = pos - candidate;
+      if (distance == 0 || distance > 1024) return 0;
+      const std::size_t length =
+          matchLength(data_.data() + candidate, data_.data() + pos, std::min(kMaxCopy, end - pos));
+      if (length < kMinCopy) continue;
+      matches[0] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+      return 1;
+    }
+    return 0;
   }
 
   // Records pos without looking for matches.
@@ -265,7 +268,8 @@ class MatchFinder {
     }
     const std::uint32_t key = load32(data_.data() + pos);
     prefetchBucket(pos + 1);
-    nearHead_[nearHash(key)] = static_cast<std::uint32_t>(pos);
+    Near& near = nearHead_[nearHash(key)];
+    near = {static_cast<std::uint32_t>(pos), near.newest};
     record(hash(key), pos, key);
   }
 
@@ -273,6 +277,13 @@ class MatchFinder {
   static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
   static constexpr unsigned kWays = 8;
   static constexpr unsigned kAllWays = (1u << kWays) - 1;
+
+  // The two newest positions of a three-byte hash, so that one other three
+  // bytes of the same hash between a repeat and its source leave it found.
+  struct Near {
+    std::uint32_t newest;
+    std::uint32_t older;
+  };
 
   // A position's link in its chain: the position before it and its tag.
   struct Link {
@@ -343,7 +354,7 @@ class MatchFinder {
   ByteSpan data_;
   std::vector<Bucket> buckets_;
   std::vector<std::uint8_t> newest_;  // the way of each bucket written last
-  std::vector<std::uint32_t> nearHead_;
+  std::vector<Near> nearHead_;
   std::vector<std::uint32_t> longHead_;
   std::vector<Link> links_;  // by position modulo the window
   std::size_t next_ = 0;     // the first position not recorded yet
@@ -376,6 +387,9 @@ class CommandWriter {
     out_.bytes(data_.subspan(at - carried, carried));
     pending_ = at + length;
   }
+
+  // The literals written since the last copy, up to at.
+  std::size_t waiting(std::size_t at) const { return at - pending_; }
 
   void stop() {
     const std::size_t carried = literalRuns(data_.size());
@@ -488,8 +502,12 @@ class Parser {
     byCopy_.clear(reach);
     std::fill_n(byLiterals_.begin(), reach + 1, Arrival{kUnreached, 0, 0});
     std::fill_n(worthLooking_.begin(), reach + 1, std::uint8_t{0});
-    byCopy_.cost[0] = 0;
+    // Literals that ended the last block go on here, where their run's cost
+    // goes on from theirs.
+    const std::size_t waiting = writer.waiting(start);
+    byCopy_.cost[0] = waiting == 0 ? 0 : kUnreached;
     byCopy_.distance[0] = lastDistance_;
+    byLiterals_[0] = {0, static_cast<std::uint32_t>(waiting), 0};
     worthLooking_[0] = 1;
 
     std::size_t takenTo = 0;  // the end of the last long match taken whole
@@ -578,7 +596,8 @@ class Parser {
     std::size_t at = k;
     if (byCopy_.cost[k] > byLiterals_[k].cost) {
       if (byLiterals_[k].cost >= kUnreached) return count;
-      at = k - byLiterals_[k].length;
+      // Literals that began in the last block follow its last copy.
+      at = k - std::min<std::size_t>(k, byLiterals_[k].length);
     }
     // Only long copies are likely to go on: short ones mostly end where their
     // repeat ends.
@@ -647,9 +666,10 @@ class Parser {
   void arriveByLiteral(std::size_t k) {
     Arrival best{kUnreached, 0, 0};
     if (byLiterals_[k].cost < kUnreached) {
-      const std::size_t begin = k - byLiterals_[k].length;
-      best = {byCopy_.cost[begin] + literalCost(k + 1 - begin),
-              static_cast<std::uint32_t>(k + 1 - begin), 0};
+      const std::size_t run = byLiterals_[k].length;
+      // A run that began in the last block costs here only what it adds.
+      const std::uint32_t base = run > k ? 0 - literalCost(run - k) : byCopy_.cost[k - run];
+      best = {base + literalCost(run + 1), static_cast<std::uint32_t>(run + 1), 0};
     }
     if (byCopy_.cost[k] < kUnreached && byCopy_.cost[k] + literalCost(1) <= best.cost) {
       best = {byCopy_.cost[k] + literalCost(1), 1, 0};
@@ -685,16 +705,15 @@ class Parser {
         copies_.push_back({k, length, distance});
         mustBeCopy = false;
       } else {
-        k -= byLiterals_[k].length;
+        k -= std::min<std::size_t>(k, byLiterals_[k].length);
         mustBeCopy = true;
       }
     }
     for (auto copy = copies_.rbegin(); copy != copies_.rend(); ++copy) {
       writer.copy(start + copy->at, copy->length, copy->distance);
     }
-    lastDistance_ = copies_.empty() || copies_.front().at + copies_.front().length != stop
-                        ? 0
-                        : static_cast<std::uint32_t>(copies_.front().distance);
+    // The last copy's distance, which the next block tries first.
+    if (!copies_.empty()) lastDistance_ = static_cast<std::uint32_t>(copies_.front().distance);
     return start + stop;
   }
 
@@ -702,7 +721,7 @@ class Parser {
   MatchFinder finder_;
   std::size_t misses_ = 0;          // positions looked at in a row without a match
   std::size_t idle_ = 0;            // positions to pass before looking again
-  std::uint32_t lastDistance_ = 0;  // of the copy that ended the last block
+  std::uint32_t lastDistance_ = 0;  // of the last copy of the last block
   CopyArrivals byCopy_;
   std::vector<Arrival> byLiterals_;
   std::vector<std::uint8_t> worthLooking_;  // bool, as a byte is quicker to mark
