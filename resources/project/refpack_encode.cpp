@@ -2,6 +2,7 @@
 // every copy and literal by the exact bytes its command takes. Written by hand
 // because no library writes RefPack.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,9 @@ constexpr std::size_t kBlock = std::size_t{1} << 14;
 // covers: weighing every length of long matches costs more time than it saves
 // bytes.
 constexpr std::size_t kNiceLength = 12;
+// A copy from afar at least this long, as a row's, is likely to go on at the
+// same distance after what breaks it.
+constexpr std::size_t kFarLength = 64;
 
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kNearHashBits = 14;
@@ -53,9 +57,9 @@ constexpr std::size_t kLongestStride = 7;
 // one chain are looked at, newest first.
 constexpr std::size_t kLongKey = 12;
 constexpr std::size_t kLongChainDepth = 16;
-// The near candidate, every way of a bucket, the chain, the ways across the end
-// of a run and two repeated distances.
-constexpr std::size_t kMaxMatches = 11 + 8 + kLongChainDepth;
+// The two near candidates, every way of a bucket, the chain, the ways across
+// the end of a run, two repeated distances and four far ones.
+constexpr std::size_t kMaxMatches = 2 + 8 + kLongChainDepth + 8 + 2 + 4;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
 
@@ -149,10 +153,9 @@ class MatchFinder {
     prefetchBucket(pos + 1);
     Near& near = nearHead_[nearHash(key)];
     // A slot never set holds kNowhere, which lies beyond the window too.
-    for (const std::uint32_t candidate : {near.newest, near.older}) {
-      const std::size_t nearDistance = pos - candidate;
-      if (nearDistance <= 1024 && best < limit) consider(candidate, nearDistance);
-    }
+    // The older one only where nothing else repeats, as lookNear does.
+    const std::size_t nearDistance = pos - near.newest;
+    if (nearDistance <= 1024 && best < limit) consider(near.newest, nearDistance);
     if (fresh) near = {static_cast<std::uint32_t>(pos), near.newest};
 
     const std::size_t slot = hash(key);
@@ -533,6 +536,12 @@ class Parser {
       const std::uint32_t base = std::min(byCopy_.cost[k], byLiterals_[k].cost);
       std::size_t count = finder_.find(start + k, end, matches_.data());
       count = withRepeatedDistance(start, k, end, count);
+      // Where a copy ends, one from afar that it broke off may go on.
+      if (byCopy_.cost[k] < kUnreached) {
+        for (const std::uint32_t distance : farDistances_) {
+          count = withDistance(start + k, end, distance, count, kNiceLength);
+        }
+      }
       if (count == 0) {
         // Where nothing repeats, look at fewer and fewer positions.
         idle_ = std::min(++misses_ / kMissesPerStride, kLongestStride);
@@ -541,6 +550,7 @@ class Parser {
       }
       misses_ = 0;
       const Match longest = matches_[count - 1];
+      rememberFar(longest);
       std::size_t covered = kMinCopy - 1;
       for (std::size_t i = 0; i < count; ++i) {
         arriveByCopies(k, base, covered + 1, matches_[i]);
@@ -576,6 +586,19 @@ class Parser {
     std::size_t length;
     std::size_t distance;
   };
+
+  // Long copies from afar, as from the row above, go on where the row does:
+  // their distances are tried again, as the finder's chains pass over the
+  // runs of one pixel that such copies begin in.
+  void rememberFar(Match longest) {
+    if (longest.length < kFarLength || longest.distance < 16) return;
+    if (std::find(farDistances_.begin(), farDistances_.end(), longest.distance) !=
+        farDistances_.end()) {
+      return;
+    }
+    std::copy_backward(farDistances_.begin(), farDistances_.end() - 1, farDistances_.end());
+    farDistances_.front() = longest.distance;
+  }
 
   // The positions from k on where a copy that follows the longest match at k
   // may begin.
@@ -613,10 +636,13 @@ class Parser {
     return count;
   }
 
+  // Adds the match from distance behind pos if it is longer than those found
+  // and at least shortest long.
   std::size_t withDistance(std::size_t pos, std::size_t end, std::uint32_t distance,
-                           std::size_t count) {
+                           std::size_t count, std::size_t shortest = kMinCopy) {
     if (distance == 0 || distance > pos) return count;
-    const std::size_t best = count == 0 ? kMinCopy - 1 : matches_[count - 1].length;
+    const std::size_t best =
+        std::max(count == 0 ? kMinCopy - 1 : std::size_t{matches_[count - 1].length}, shortest - 1);
     const std::size_t limit = std::min(kMaxCopy, end - pos);
     if (best >= limit) return count;
     const std::uint8_t* here = data_.data() + pos;
@@ -727,6 +753,7 @@ class Parser {
   std::vector<std::uint8_t> worthLooking_;  // bool, as a byte is quicker to mark
   std::vector<Match> matches_;
   std::vector<Copy> copies_;
+  std::array<std::uint32_t, 4> farDistances_{};  // newest first; 0 where none yet
 };
 
 void writeHeader(common::ByteWriter& out, std::size_t length) {
