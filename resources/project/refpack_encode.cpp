@@ -47,7 +47,7 @@ constexpr std::size_t kNiceLength = 12;
 constexpr std::size_t kFarLength = 64;
 
 constexpr unsigned kHashBits = 14;
-constexpr unsigned kNearHashBits = 14;
+constexpr unsigned kNearHashBits = 13;
 constexpr unsigned kLongHashBits = 17;
 // After this many positions without a match, one more position is passed
 // between looks, up to the longest stride.
