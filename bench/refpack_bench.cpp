@@ -8,7 +8,8 @@
 // containers (about 1 MB): gradients, flat areas, noise, indexed images,
 // 16-bit and 32-bit pixels, and a container of all of them. Each reports the
 // compressed size and its ratio to the input beside zlib's level 9 (gzip -9)
-// of the same bytes; throughput counts input bytes. The Huffman and pair-tree
+// of the same bytes, and beside the size of the reference compressor below
+// (to_reference); throughput counts input bytes. The Huffman and pair-tree
 // compressions encode and decode the same data, beside its RefPack size.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -281,64 +282,6 @@ std::size_t zlibLevel9Size(const ByteVector& data) {
   return size;
 }
 
-void encode(benchmark::State& state, const ByteVector& data) {
-  // The stream counts only once it decodes back to the data byte for byte.
-  const auto checked = resources::encodeRefPack(data);
-  const auto decoded = checked ? resources::decodeRefPack(*checked) : checked;
-  if (!decoded || *decoded != data) {
-    state.SkipWithError("the stream does not decode back to the data");
-    return;
-  }
-  std::size_t size = 0;
-  for (auto _ : state) {
-    auto encoded = resources::encodeRefPack(data);
-    if (!encoded) {
-      state.SkipWithError("the data does not encode");
-      break;
-    }
-    size = encoded->size();
-    benchmark::DoNotOptimize(encoded->data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
-  const auto input = static_cast<double>(data.size());
-  const auto gzip = static_cast<double>(zlibLevel9Size(data));
-  state.counters["input"] = input;
-  state.counters["refpack"] = static_cast<double>(size);
-  state.counters["gzip9"] = gzip;
-  state.counters["ratio"] = static_cast<double>(size) / input;
-  state.counters["gzip9_ratio"] = gzip / input;
-}
-
-void BM_EncodeGradient32(benchmark::State& state) {
-  encode(state, gradient32());
-}
-BENCHMARK(BM_EncodeGradient32)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeFlat32(benchmark::State& state) {
-  encode(state, flat32());
-}
-BENCHMARK(BM_EncodeFlat32)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeShaded16(benchmark::State& state) {
-  encode(state, shaded16());
-}
-BENCHMARK(BM_EncodeShaded16)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeIndexed8(benchmark::State& state) {
-  encode(state, indexed8());
-}
-BENCHMARK(BM_EncodeIndexed8)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeNoise(benchmark::State& state) {
-  encode(state, noise());
-}
-BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeContainer(benchmark::State& state) {
-  encode(state, container());
-}
-BENCHMARK(BM_EncodeContainer)->Unit(benchmark::kMillisecond);
-
 // The game's own compressor is not at hand: a reference of the kind it is,
 // a lazy parse over hash chains followed 4,096 deep through the whole window,
 // writes the "game's size" that encodeRefPack is held against. Slow, and
@@ -430,6 +373,67 @@ class ReferenceRefPack {
   std::vector<long> previous_;
 };
 
+void encode(benchmark::State& state, const ByteVector& data) {
+  // The stream counts only once it decodes back to the data byte for byte.
+  const auto checked = resources::encodeRefPack(data);
+  const auto decoded = checked ? resources::decodeRefPack(*checked) : checked;
+  if (!decoded || *decoded != data) {
+    state.SkipWithError("the stream does not decode back to the data");
+    return;
+  }
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto encoded = resources::encodeRefPack(data);
+    if (!encoded) {
+      state.SkipWithError("the data does not encode");
+      break;
+    }
+    size = encoded->size();
+    benchmark::DoNotOptimize(encoded->data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+  const auto input = static_cast<double>(data.size());
+  const auto gzip = static_cast<double>(zlibLevel9Size(data));
+  state.counters["input"] = input;
+  state.counters["refpack"] = static_cast<double>(size);
+  state.counters["gzip9"] = gzip;
+  state.counters["ratio"] = static_cast<double>(size) / input;
+  state.counters["gzip9_ratio"] = gzip / input;
+  const auto reference = static_cast<double>(ReferenceRefPack::size(data));
+  state.counters["reference"] = reference;
+  state.counters["to_reference"] = static_cast<double>(size) / reference;
+}
+
+void BM_EncodeGradient32(benchmark::State& state) {
+  encode(state, gradient32());
+}
+BENCHMARK(BM_EncodeGradient32)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeFlat32(benchmark::State& state) {
+  encode(state, flat32());
+}
+BENCHMARK(BM_EncodeFlat32)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeShaded16(benchmark::State& state) {
+  encode(state, shaded16());
+}
+BENCHMARK(BM_EncodeShaded16)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeIndexed8(benchmark::State& state) {
+  encode(state, indexed8());
+}
+BENCHMARK(BM_EncodeIndexed8)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeNoise(benchmark::State& state) {
+  encode(state, noise());
+}
+BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeContainer(benchmark::State& state) {
+  encode(state, container());
+}
+BENCHMARK(BM_EncodeContainer)->Unit(benchmark::kMillisecond);
+
 // The shape of the container that packed worst: an FSH container of a 32-bit
 // (0x7D) and a 16-bit 5-6-5 (0x78) image, both 250 pixels wide, painted as
 // car skins are: shaded areas of one paint with a light grain, decals of flat
@@ -511,11 +515,7 @@ ByteVector skinContainer() {
 
 // encodeRefPack against the reference's size of the same container.
 void BM_EncodeSkin250(benchmark::State& state) {
-  const ByteVector data = skinContainer();
-  encode(state, data);
-  const auto reference = static_cast<double>(ReferenceRefPack::size(data));
-  state.counters["reference"] = reference;
-  state.counters["to_reference"] = state.counters["refpack"] / reference;
+  encode(state, skinContainer());
 }
 BENCHMARK(BM_EncodeSkin250)->Unit(benchmark::kMillisecond);
 

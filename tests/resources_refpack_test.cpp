@@ -519,6 +519,24 @@ TEST(RefPackEncode, RoundTripsAtTheLimitsOfTheCopyForms) {
   }
 }
 
+// The encoder weighs its input in parts of 16 KiB; a long repeat that begins
+// one or two bytes before such a part ends reaches no byte of the part's end
+// (a copy takes three bytes at least) and is still written whole.
+TEST(RefPackEncode, RoundTripsLongRepeatsThatBeginAtEveryByteAroundAPartsEnd) {
+  for (const std::size_t part : {std::size_t{16384}, std::size_t{32768}}) {
+    for (std::size_t begin = part - 6; begin <= part + 6; ++begin) {
+      SCOPED_TRACE(testing::Message() << "a repeat of 200 bytes at " << begin);
+      const std::string data = repeatAt(200, begin, static_cast<std::uint32_t>(begin));
+      const auto encoded = encode(data);
+      ASSERT_TRUE(encoded) << encoded.error().message;
+      EXPECT_LT(encoded->size(), resources::refPackBound(data.size()) - 190);
+      const auto decoded = decode(*encoded);
+      ASSERT_TRUE(decoded) << decoded.error().message;
+      EXPECT_TRUE(*decoded == data);
+    }
+  }
+}
+
 TEST(RefPackEncode, ReachesBackAsFarAsTheFormsAllowAndNoFarther) {
   // A block of 1000 bytes that comes back from 131072 bytes behind is one
   // copy; from 131073 bytes behind it stays literal.

@@ -2,6 +2,7 @@
 // every copy and literal by the exact bytes its command takes. Written by hand
 // because no library writes RefPack.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -36,14 +37,17 @@ constexpr std::size_t kMaxCopy = 1028;
 constexpr std::size_t kWindow = std::size_t{1} << 17;  // the farthest distance, 131072
 // Positions weighed by one parse: enough for the parse to see past any match,
 // few enough for its state to stay in the cache.
-constexpr std::size_t kBlock = std::size_t{1} << 13;
-// A match at least this long is taken without weighing the positions it covers
-// but its last: weighing every length of long matches costs more time than it
-// saves bytes.
-constexpr std::size_t kNiceLength = 20;
+constexpr std::size_t kBlock = std::size_t{1} << 14;
+// A match at least this long is taken whole, without weighing the positions it
+// covers: weighing every length of long matches costs more time than it saves
+// bytes.
+constexpr std::size_t kNiceLength = 12;
+// A copy from afar at least this long, as a row's, is likely to go on at the
+// same distance after what breaks it.
+constexpr std::size_t kFarLength = 64;
 
 constexpr unsigned kHashBits = 14;
-constexpr unsigned kNearHashBits = 14;
+constexpr unsigned kNearHashBits = 13;
 constexpr unsigned kLongHashBits = 17;
 // After this many positions without a match, one more position is passed
 // between looks, up to the longest stride.
@@ -52,9 +56,10 @@ constexpr std::size_t kLongestStride = 7;
 // The bytes hashed for the chains of far repeats, and how many positions of
 // one chain are looked at, newest first.
 constexpr std::size_t kLongKey = 12;
-constexpr std::size_t kLongChainDepth = 64;
-// The near candidate, every way of a bucket and the chain.
-constexpr std::size_t kMaxMatches = 9 + kLongChainDepth;
+constexpr std::size_t kLongChainDepth = 16;
+// The two near candidates, every way of a bucket, the chain, the ways across
+// the end of a run, two repeated distances and four far ones.
+constexpr std::size_t kMaxMatches = 2 + 8 + kLongChainDepth + 8 + 2 + 4;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
 
@@ -120,21 +125,24 @@ class MatchFinder {
       : data_(data),
         buckets_(std::size_t{1} << kHashBits),
         newest_(std::size_t{1} << kHashBits, 0),
-        nearHead_(std::size_t{1} << kNearHashBits, kNowhere),
+        nearHead_(std::size_t{1} << kNearHashBits, Near{kNowhere, kNowhere}),
         longHead_(std::size_t{1} << kLongHashBits, kNowhere),
         links_(std::min(data.size(), kWindow), Link{kNowhere, 0}) {}
 
   // The matches at pos that end by end, longest last; each is the nearest of
   // its length, so that the later ones only add lengths. Records pos, as
-  // every position must be recorded once, in order.
+  // every position must be recorded once, in order; a position recorded
+  // already (a parse block may begin inside the copy that ended the last one)
+  // is looked at only.
   std::size_t find(std::size_t pos, std::size_t end, Match* matches) {
     if (pos + 4 > data_.size()) return 0;
+    const bool fresh = pos >= next_;
     const std::uint8_t* here = data_.data() + pos;
     const std::size_t limit = std::min(kMaxCopy, end - pos);
     std::size_t count = 0;
     std::size_t best = kMinCopy - 1;
     const auto consider = [&](std::size_t candidate, std::size_t distance) {
-      if (here[best] != data_[candidate + best]) return;
+      if (distance == 0 || here[best] != data_[candidate + best]) return;
       const std::size_t length = matchLength(data_.data() + candidate, here, limit);
       if (length <= best || !copyFits(length, distance)) return;
       matches[count++] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
@@ -143,13 +151,12 @@ class MatchFinder {
 
     const std::uint32_t key = load32(here);
     prefetchBucket(pos + 1);
-    std::uint32_t& nearSlot = nearHead_[nearHash(key)];
+    Near& near = nearHead_[nearHash(key)];
     // A slot never set holds kNowhere, which lies beyond the window too.
-    const std::size_t nearDistance = pos - nearSlot;
-    if (nearDistance <= 1024 && best < limit) {
-      consider(nearSlot, nearDistance);
-    }
-    nearSlot = static_cast<std::uint32_t>(pos);
+    // The older one only where nothing else repeats, as lookNear does.
+    const std::size_t nearDistance = pos - near.newest;
+    if (nearDistance <= 1024 && best < limit) consider(near.newest, nearDistance);
+    if (fresh) near = {static_cast<std::uint32_t>(pos), near.newest};
 
     const std::size_t slot = hash(key);
     const Bucket& bucket = buckets_[slot];
@@ -161,6 +168,7 @@ class MatchFinder {
       const std::uint32_t candidate =
           bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
       // An empty way lies beyond the window, as kNowhere exceeds every position.
+      if (candidate >= pos && candidate != kNowhere) continue;
       const std::size_t distance = pos - candidate;
       if (distance > kWindow) break;
       consider(candidate, distance);
@@ -172,24 +180,90 @@ class MatchFinder {
       const auto tag = static_cast<std::uint32_t>(fingerprint);
       std::uint32_t& head = longHead_[longSlot(fingerprint)];
       std::uint32_t candidate = head;
-      for (std::size_t step = 0; step < kLongChainDepth && best < limit; ++step) {
+      // Only keys that fill their bucket have far repeats pushed out of it.
+      const bool crowded = holding == kAllWays;
+      for (std::size_t step = 0; crowded && step < kLongChainDepth && best < limit; ++step) {
         const std::size_t distance = pos - candidate;
         if (distance > kWindow) break;
         const Link link = links_[candidate % kWindow];
         if (link.tag == tag) consider(candidate, distance);
         candidate = link.previous;
       }
-      links_[pos % kWindow] = {head, tag};
-      head = static_cast<std::uint32_t>(pos);
+      if (fresh && !insideRun(pos)) {
+        links_[pos % kWindow] = {head, tag};
+        head = static_cast<std::uint32_t>(pos);
+      }
     }
-    record(slot, pos, key);
+    if (count != 0 && matches[count - 1].distance < best && best < limit) {
+      count = acrossRun(pos, limit, matches, count);
+    }
+    if (fresh) {
+      record(slot, pos, key);
+      next_ = pos + 1;
+    }
     return count;
+  }
+
+  // The longest match at pos repeats a run of a few bytes to its end, and
+  // every earlier position inside such runs holds the same bytes, so that the
+  // newest ones crowd out those that go on as these go on past the run. Those
+  // are found at the run's end, where the bytes that end it follow the run:
+  // from earlier positions of the same four bytes across that end, as many
+  // bytes before it as the run is long.
+  std::size_t acrossRun(std::size_t pos, std::size_t limit, Match* matches, std::size_t count) {
+    const std::size_t run = matches[count - 1].length;
+    const std::size_t probe = pos + run - 3;
+    if (probe + 4 > data_.size()) return count;
+    const std::uint8_t* here = data_.data() + pos;
+    const std::uint32_t key = load32(data_.data() + probe);
+    const std::size_t slot = hash(key);
+    const Bucket& bucket = buckets_[slot];
+    const unsigned newest = newest_[slot];
+    const unsigned holding = bucket.waysHolding(key);
+    std::size_t best = run;
+    for (unsigned ways = (holding >> newest | holding << (kWays - newest)) & kAllWays;
+         ways != 0 && best < limit; ways &= ways - 1) {
+      const std::uint32_t found =
+          bucket.position[(static_cast<unsigned>(std::countr_zero(ways)) + newest) % kWays];
+      const std::size_t distance = probe - found;
+      // Ways recorded after pos lie inside the run, and so would candidates
+      // whose run began before the input.
+      if (found >= pos || distance > kWindow || distance > pos) continue;
+      const std::uint8_t* candidate = here - distance;
+      if (candidate[best] != here[best]) continue;
+      const std::size_t length = matchLength(candidate, here, limit);
+      if (length <= best || !copyFits(length, distance)) continue;
+      matches[count++] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+      best = length;
+    }
+    return count;
+  }
+
+  // Records pos, as skip does, and returns the copy of three bytes or more
+  // from the newest earlier position of the same three bytes, if it is near
+  // enough for the two-byte form: the cheapest look at every position where
+  // nothing else repeats.
+  std::size_t lookNear(std::size_t pos, std::size_t end, Match* matches) {
+    if (pos + 4 > data_.size() || pos < next_) return 0;
+    const Near near = nearHead_[nearHash(load32(data_.data() + pos))];
+    skip(pos);
+    for (const std::uint32_t candidate : {near.newest, near.older}) {
+      const std::size_t distance = pos - candidate;
+      if (distance == 0 || distance > 1024) return 0;
+      const std::size_t length =
+          matchLength(data_.data() + candidate, data_.data() + pos, std::min(kMaxCopy, end - pos));
+      if (length < kMinCopy) continue;
+      matches[0] = {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
+      return 1;
+    }
+    return 0;
   }
 
   // Records pos without looking for matches.
   void skip(std::size_t pos) {
-    if (pos + 4 > data_.size()) return;
-    if (pos + kLongKey <= data_.size()) {
+    if (pos + 4 > data_.size() || pos < next_) return;
+    next_ = pos + 1;
+    if (pos + kLongKey <= data_.size() && !insideRun(pos)) {
       const std::uint64_t fingerprint = longFingerprint(data_.data() + pos);
       std::uint32_t& head = longHead_[longSlot(fingerprint)];
       links_[pos % kWindow] = {head, static_cast<std::uint32_t>(fingerprint)};
@@ -197,7 +271,8 @@ class MatchFinder {
     }
     const std::uint32_t key = load32(data_.data() + pos);
     prefetchBucket(pos + 1);
-    nearHead_[nearHash(key)] = static_cast<std::uint32_t>(pos);
+    Near& near = nearHead_[nearHash(key)];
+    near = {static_cast<std::uint32_t>(pos), near.newest};
     record(hash(key), pos, key);
   }
 
@@ -205,6 +280,13 @@ class MatchFinder {
   static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
   static constexpr unsigned kWays = 8;
   static constexpr unsigned kAllWays = (1u << kWays) - 1;
+
+  // The two newest positions of a three-byte hash, so that one other three
+  // bytes of the same hash between a repeat and its source leave it found.
+  struct Near {
+    std::uint32_t newest;
+    std::uint32_t older;
+  };
 
   // A position's link in its chain: the position before it and its tag.
   struct Link {
@@ -233,6 +315,16 @@ class MatchFinder {
     alignas(16) std::uint32_t key[kWays] = {};
     std::uint32_t position[kWays];
   };
+
+  // Whether the twelve bytes at pos repeat those four bytes before, as inside
+  // a run of one pixel: such positions stay out of the far chains, where they
+  // would only crowd out the farther repeats, and the runs' own copies are
+  // found nearer.
+  bool insideRun(std::size_t pos) const {
+    if (pos < 4) return false;
+    const std::uint8_t* here = data_.data() + pos;
+    return load64(here) == load64(here - 4) && load32(here + 8) == load32(here + 4);
+  }
 
   // Writes pos over the oldest way of the bucket, which becomes the newest.
   void record(std::size_t slot, std::size_t pos, std::uint32_t key) {
@@ -265,9 +357,10 @@ class MatchFinder {
   ByteSpan data_;
   std::vector<Bucket> buckets_;
   std::vector<std::uint8_t> newest_;  // the way of each bucket written last
-  std::vector<std::uint32_t> nearHead_;
+  std::vector<Near> nearHead_;
   std::vector<std::uint32_t> longHead_;
   std::vector<Link> links_;  // by position modulo the window
+  std::size_t next_ = 0;     // the first position not recorded yet
 };
 
 // Writes commands in order; literals wait until the copy or stop that ends
@@ -297,6 +390,9 @@ class CommandWriter {
     out_.bytes(data_.subspan(at - carried, carried));
     pending_ = at + length;
   }
+
+  // The literals written since the last copy, up to at.
+  std::size_t waiting(std::size_t at) const { return at - pending_; }
 
   void stop() {
     const std::size_t carried = literalRuns(data_.size());
@@ -391,25 +487,43 @@ class CopyArrivals {
 class Parser {
  public:
   explicit Parser(ByteSpan data)
-      : finder_(data),
-        byCopy_(kBlock + 1),
-        byLiterals_(kBlock + 1),
-        worthLooking_(kBlock + 1),
+      : data_(data),
+        finder_(data),
+        byCopy_(kBlock + kMaxCopy + 1),
+        byLiterals_(kBlock + kMaxCopy + 1),
+        worthLooking_(kBlock + kMaxCopy + 1),
         matches_(kMaxMatches) {}
 
-  void parse(std::size_t start, std::size_t end, CommandWriter& writer) {
-    const std::size_t span = end - start;
-    byCopy_.clear(span);
-    std::fill_n(byLiterals_.begin(), span + 1, Arrival{kUnreached, 0, 0});
-    std::fill_n(worthLooking_.begin(), span + 1, std::uint8_t{0});
-    byCopy_.cost[0] = 0;
+  // Writes the commands for the input from start on, up to the block's end
+  // or, where a copy goes on past it, up to that copy's end; returns where
+  // they end.
+  std::size_t parse(std::size_t start, CommandWriter& writer) {
+    const std::size_t span = std::min(kBlock, data_.size() - start);
+    // Copies may reach past the block's end, so that a block's end cuts none.
+    const std::size_t end = std::min(start + span + kMaxCopy, data_.size());
+    const std::size_t reach = end - start;
+    byCopy_.clear(reach);
+    std::fill_n(byLiterals_.begin(), reach + 1, Arrival{kUnreached, 0, 0});
+    std::fill_n(worthLooking_.begin(), reach + 1, std::uint8_t{0});
+    // Literals that ended the last block go on here, where their run's cost
+    // goes on from theirs.
+    const std::size_t waiting = writer.waiting(start);
+    byCopy_.cost[0] = waiting == 0 ? 0 : kUnreached;
+    byCopy_.distance[0] = lastDistance_;
+    byLiterals_[0] = {0, static_cast<std::uint32_t>(waiting), 0};
     worthLooking_[0] = 1;
 
+    std::size_t takenTo = 0;  // the end of the last long match taken whole
     for (std::size_t k = 0; k < span;) {
       if (idle_ > 0) {
-        // Still recorded, so that a later repeat of these bytes finds them.
+        // Still recorded, so that a later repeat of these bytes finds them,
+        // and the nearest repeat of three bytes is still taken.
         --idle_;
-        finder_.skip(start + k);
+        const std::uint32_t base = std::min(byCopy_.cost[k], byLiterals_[k].cost);
+        if (finder_.lookNear(start + k, end, matches_.data()) != 0) {
+          arriveByCopies(k, base, kMinCopy, matches_[0]);
+          markWorthLooking(k, matches_[0]);
+        }
         arriveByLiteral(k++);
         continue;
       }
@@ -420,7 +534,14 @@ class Parser {
         continue;
       }
       const std::uint32_t base = std::min(byCopy_.cost[k], byLiterals_[k].cost);
-      const std::size_t count = finder_.find(start + k, end, matches_.data());
+      std::size_t count = finder_.find(start + k, end, matches_.data());
+      count = withRepeatedDistance(start, k, end, count);
+      // Where a copy ends, one from afar that it broke off may go on.
+      if (byCopy_.cost[k] < kUnreached) {
+        for (const std::uint32_t distance : farDistances_) {
+          count = withDistance(start + k, end, distance, count, kNiceLength);
+        }
+      }
       if (count == 0) {
         // Where nothing repeats, look at fewer and fewer positions.
         idle_ = std::min(++misses_ / kMissesPerStride, kLongestStride);
@@ -429,25 +550,27 @@ class Parser {
       }
       misses_ = 0;
       const Match longest = matches_[count - 1];
+      rememberFar(longest);
       std::size_t covered = kMinCopy - 1;
       for (std::size_t i = 0; i < count; ++i) {
         arriveByCopies(k, base, covered + 1, matches_[i]);
         covered = matches_[i].length;
       }
+      arriveByEarlierStart(start, k, longest);
       if (longest.length >= kNiceLength) {
-        // Weighed again from its last byte but one, where a copy may reach farther.
-        worthLooking_[k + longest.length - 1] = 1;
+        // Weighed again from its end, where the next copy begins.
         worthLooking_[k + longest.length] = 1;
-        for (std::size_t skipped = 1; skipped + 1 < longest.length; ++skipped) {
+        for (std::size_t skipped = 1; skipped < longest.length; ++skipped) {
           finder_.skip(start + k + skipped);
         }
-        k += longest.length - 1;
+        takenTo = k + longest.length;
+        k += longest.length;
         continue;
       }
       markWorthLooking(k, longest);
       arriveByLiteral(k++);
     }
-    emit(start, span, writer);
+    return emit(start, std::max(span, takenTo), reach, writer);
   }
 
  private:
@@ -464,6 +587,19 @@ class Parser {
     std::size_t distance;
   };
 
+  // Long copies from afar, as from the row above, go on where the row does:
+  // their distances are tried again, as the finder's chains pass over the
+  // runs of one pixel that such copies begin in.
+  void rememberFar(Match longest) {
+    if (longest.length < kFarLength || longest.distance < 16) return;
+    if (std::find(farDistances_.begin(), farDistances_.end(), longest.distance) !=
+        farDistances_.end()) {
+      return;
+    }
+    std::copy_backward(farDistances_.begin(), farDistances_.end() - 1, farDistances_.end());
+    farDistances_.front() = longest.distance;
+  }
+
   // The positions from k on where a copy that follows the longest match at k
   // may begin.
   void markWorthLooking(std::size_t k, Match longest) {
@@ -473,6 +609,66 @@ class Parser {
     };
     endAndBefore(k + longest.length);
     if (longest.length > 10 && longest.distance <= 1024) endAndBefore(k + 10);
+  }
+
+  // The copy that reached k, or the one before the literals that reached k,
+  // may go on from the same distance farther than any match found: a copy cut
+  // at the longest length, or one pixel changed in a repeat.
+  std::size_t withRepeatedDistance(std::size_t start, std::size_t k, std::size_t end,
+                                   std::size_t count) {
+    std::size_t at = k;
+    if (byCopy_.cost[k] > byLiterals_[k].cost) {
+      if (byLiterals_[k].cost >= kUnreached) return count;
+      // Literals that began in the last block follow its last copy.
+      at = k - std::min<std::size_t>(k, byLiterals_[k].length);
+    }
+    // Only long copies are likely to go on: short ones mostly end where their
+    // repeat ends.
+    if (at == 0 || byCopy_.length[at] >= kNiceLength) {
+      count = withDistance(start + k, end, byCopy_.distance[at], count);
+    }
+    // After a run of a few bytes, the copy before it may go on too.
+    const std::size_t before = at - byCopy_.length[at];
+    if (byCopy_.distance[at] < 16 && at != 0 && before != 0 && byCopy_.length[at] < at &&
+        byCopy_.cost[before] <= byLiterals_[before].cost) {
+      count = withDistance(start + k, end, byCopy_.distance[before], count);
+    }
+    return count;
+  }
+
+  // Adds the match from distance behind pos if it is longer than those found
+  // and at least shortest long.
+  std::size_t withDistance(std::size_t pos, std::size_t end, std::uint32_t distance,
+                           std::size_t count, std::size_t shortest = kMinCopy) {
+    if (distance == 0 || distance > pos) return count;
+    const std::size_t best =
+        std::max(count == 0 ? kMinCopy - 1 : std::size_t{matches_[count - 1].length}, shortest - 1);
+    const std::size_t limit = std::min(kMaxCopy, end - pos);
+    if (best >= limit) return count;
+    const std::uint8_t* here = data_.data() + pos;
+    const std::size_t length = matchLength(here - distance, here, limit);
+    if (length <= best || !copyFits(length, distance)) return count;
+    matches_[count] = {static_cast<std::uint32_t>(length), distance};
+    return count + 1;
+  }
+
+  // The longest match at k may begin earlier, where the bytes before k also
+  // repeat from as far behind, as a run of one value does in the row above:
+  // copies from there reach past k in one command.
+  void arriveByEarlierStart(std::size_t start, std::size_t k, Match longest) {
+    const std::uint8_t* here = data_.data() + start + k;
+    const std::size_t room = std::min({k, kMaxCopy - longest.length, start + k - longest.distance});
+    std::size_t back = 0;
+    while (back < room && here[-1 - static_cast<std::ptrdiff_t>(back)] ==
+                              here[-1 - static_cast<std::ptrdiff_t>(back + longest.distance)]) {
+      ++back;
+    }
+    if (back == 0) return;
+    const std::size_t from = k - back;
+    const std::uint32_t base = std::min(byCopy_.cost[from], byLiterals_[from].cost);
+    if (base >= kUnreached) return;
+    arriveByCopies(from, base, std::max(back + 1, kMinCopy),
+                   {static_cast<std::uint32_t>(longest.length + back), longest.distance});
   }
 
   // Arrivals by copying from lengths on to the whole match from k, each in
@@ -496,9 +692,10 @@ class Parser {
   void arriveByLiteral(std::size_t k) {
     Arrival best{kUnreached, 0, 0};
     if (byLiterals_[k].cost < kUnreached) {
-      const std::size_t begin = k - byLiterals_[k].length;
-      best = {byCopy_.cost[begin] + literalCost(k + 1 - begin),
-              static_cast<std::uint32_t>(k + 1 - begin), 0};
+      const std::size_t run = byLiterals_[k].length;
+      // A run that began in the last block costs here only what it adds.
+      const std::uint32_t base = run > k ? 0 - literalCost(run - k) : byCopy_.cost[k - run];
+      best = {base + literalCost(run + 1), static_cast<std::uint32_t>(run + 1), 0};
     }
     if (byCopy_.cost[k] < kUnreached && byCopy_.cost[k] + literalCost(1) <= best.cost) {
       best = {byCopy_.cost[k] + literalCost(1), 1, 0};
@@ -508,10 +705,24 @@ class Parser {
 
   // Walks back from the block's end along the cheapest arrivals and writes
   // the copies met, front to back.
-  void emit(std::size_t start, std::size_t span, CommandWriter& writer) {
+  std::size_t emit(std::size_t start, std::size_t span, std::size_t reach, CommandWriter& writer) {
     copies_.clear();
     std::size_t k = span;
+    // Where the block ends is reached one way or the other, unless a copy
+    // taken whole from just before it reaches farther (from three bytes on).
+    while (k < reach && byCopy_.cost[k] >= kUnreached && byLiterals_[k].cost >= kUnreached) ++k;
     bool mustBeCopy = false;
+    if (byCopy_.cost[k] <= byLiterals_[k].cost) {
+      // The copy that ends the block, as far as it goes on.
+      const std::size_t from = k - byCopy_.length[k];
+      const std::uint32_t distance = byCopy_.distance[k];
+      while (k < reach && k + 1 - from <= kMaxCopy && byCopy_.cost[k + 1] < kUnreached &&
+             byCopy_.length[k + 1] == k + 1 - from && byCopy_.distance[k + 1] == distance) {
+        ++k;
+      }
+      mustBeCopy = true;
+    }
+    const std::size_t stop = k;
     while (k > 0) {
       if (mustBeCopy || byCopy_.cost[k] <= byLiterals_[k].cost) {
         const std::size_t length = byCopy_.length[k];
@@ -520,23 +731,29 @@ class Parser {
         copies_.push_back({k, length, distance});
         mustBeCopy = false;
       } else {
-        k -= byLiterals_[k].length;
+        k -= std::min<std::size_t>(k, byLiterals_[k].length);
         mustBeCopy = true;
       }
     }
     for (auto copy = copies_.rbegin(); copy != copies_.rend(); ++copy) {
       writer.copy(start + copy->at, copy->length, copy->distance);
     }
+    // The last copy's distance, which the next block tries first.
+    if (!copies_.empty()) lastDistance_ = static_cast<std::uint32_t>(copies_.front().distance);
+    return start + stop;
   }
 
+  ByteSpan data_;
   MatchFinder finder_;
-  std::size_t misses_ = 0;  // positions looked at in a row without a match
-  std::size_t idle_ = 0;    // positions to pass before looking again
+  std::size_t misses_ = 0;          // positions looked at in a row without a match
+  std::size_t idle_ = 0;            // positions to pass before looking again
+  std::uint32_t lastDistance_ = 0;  // of the last copy of the last block
   CopyArrivals byCopy_;
   std::vector<Arrival> byLiterals_;
   std::vector<std::uint8_t> worthLooking_;  // bool, as a byte is quicker to mark
   std::vector<Match> matches_;
   std::vector<Copy> copies_;
+  std::array<std::uint32_t, 4> farDistances_{};  // newest first; 0 where none yet
 };
 
 void writeHeader(common::ByteWriter& out, std::size_t length) {
@@ -568,9 +785,7 @@ common::Result<ByteVector> encodeRefPack(ByteSpan data) {
   writeHeader(out, data.size());
   CommandWriter writer(data, out);
   Parser parser(data);
-  for (std::size_t start = 0; start < data.size(); start += kBlock) {
-    parser.parse(start, std::min(start + kBlock, data.size()), writer);
-  }
+  for (std::size_t start = 0; start < data.size();) start = parser.parse(start, writer);
   writer.stop();
   // Where nothing repeats, literals split at block ends and after each fresh
   // start of the parse can take a command byte more than literals alone.
