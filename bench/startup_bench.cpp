@@ -57,9 +57,9 @@ void BM_FedataShowBesideTrue(benchmark::State& state) {
   besideTrue(state, {"fedata", "show", carArchive()});
 }
 
-BENCHMARK(BM_VersionBesideTrue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
-BENCHMARK(BM_VivListBesideTrue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
-BENCHMARK(BM_FedataShowBesideTrue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_VersionBesideTrue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(201);
+BENCHMARK(BM_VivListBesideTrue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(201);
+BENCHMARK(BM_FedataShowBesideTrue)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(201);
 
 }  // namespace
 
