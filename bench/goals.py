@@ -82,7 +82,7 @@ def main():
         if not cases:
             print("           not measured")
         for case, value in cases:
-            shown = "failed" if value is None else f"{value:.3g}"
+            shown = "failed" if value is None else f"{value:.4g}"
             print(f"           {case}: {shown}")
     print(f"{met_goals} of {len(GOALS)} goals met")
 

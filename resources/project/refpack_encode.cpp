@@ -57,9 +57,12 @@ constexpr std::size_t kLongestStride = 7;
 // one chain are looked at, newest first.
 constexpr std::size_t kLongKey = 12;
 constexpr std::size_t kLongChainDepth = 16;
+// Where a copy ends, and a far repeat that it broke off may go on, the chain is
+// followed deeper.
+constexpr std::size_t kDeepChainDepth = 32;
 // The two near candidates, every way of a bucket, the chain, the ways across
 // the end of a run, two repeated distances and four far ones.
-constexpr std::size_t kMaxMatches = 2 + 8 + kLongChainDepth + 8 + 2 + 4;
+constexpr std::size_t kMaxMatches = 2 + 8 + kDeepChainDepth + 8 + 2 + 4;
 
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max() / 2;
 
@@ -134,7 +137,7 @@ class MatchFinder {
   // every position must be recorded once, in order; a position recorded
   // already (a parse block may begin inside the copy that ended the last one)
   // is looked at only.
-  std::size_t find(std::size_t pos, std::size_t end, Match* matches) {
+  std::size_t find(std::size_t pos, std::size_t end, Match* matches, std::size_t chainDepth) {
     if (pos + 4 > data_.size()) return 0;
     const bool fresh = pos >= next_;
     const std::uint8_t* here = data_.data() + pos;
@@ -182,7 +185,7 @@ class MatchFinder {
       std::uint32_t candidate = head;
       // Only keys that fill their bucket have far repeats pushed out of it.
       const bool crowded = holding == kAllWays;
-      for (std::size_t step = 0; crowded && step < kLongChainDepth && best < limit; ++step) {
+      for (std::size_t step = 0; crowded && step < chainDepth && best < limit; ++step) {
         const std::size_t distance = pos - candidate;
         if (distance > kWindow) break;
         const Link link = links_[candidate % kWindow];
@@ -534,10 +537,12 @@ class Parser {
         continue;
       }
       const std::uint32_t base = std::min(byCopy_.cost[k], byLiterals_[k].cost);
-      std::size_t count = finder_.find(start + k, end, matches_.data());
+      const bool copyEnds = byCopy_.cost[k] < kUnreached;
+      std::size_t count = finder_.find(start + k, end, matches_.data(),
+                                       copyEnds ? kDeepChainDepth : kLongChainDepth);
       count = withRepeatedDistance(start, k, end, count);
       // Where a copy ends, one from afar that it broke off may go on.
-      if (byCopy_.cost[k] < kUnreached) {
+      if (copyEnds) {
         for (const std::uint32_t distance : farDistances_) {
           count = withDistance(start + k, end, distance, count, kNiceLength);
         }
