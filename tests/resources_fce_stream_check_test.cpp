@@ -12,6 +12,7 @@
 #include "common/byte_reader.hpp"
 #include "resources/models/fce_stream_check.hpp"
 #include "resources/project/project.hpp"
+#include "tests/support/model_faults.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/project_helpers.hpp"
 
@@ -19,7 +20,6 @@ namespace {
 
 using namespace testing_support;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 std::size_t tableStart(const std::string& data, std::size_t field) {
@@ -28,10 +28,6 @@ std::size_t tableStart(const std::string& data, std::size_t field) {
 
 void setFloat(std::string& data, std::size_t offset, float value) {
   data.replace(offset, 4, f32(value));
-}
-
-void setWord(std::string& data, std::size_t offset, std::uint32_t value) {
-  data.replace(offset, 4, le32(value));
 }
 
 // What the check made of the model handed to it in pieces of pieceSize bytes:
@@ -60,46 +56,16 @@ Checked checkInPieces(const std::string& model, std::size_t pieceSize) {
   return checked;
 }
 
-struct BrokenModel {
-  std::string name;
-  std::function<void(std::string&)> change;
-  std::string error;  // empty: the model stays sound
-};
-
 TEST(FceStreamCheck, StopsABrokenModelWhereverItsPiecesAreCut) {
   Model separate = carModel();
   separate.sharedUndamaged = false;
-  const std::vector<BrokenModel> cases = {
+  std::vector<BrokenModel> cases = {
       {"nothing changed", [](std::string&) {}, ""},
-      {"a NaN vertex", [](std::string& d) { setFloat(d, tableStart(d, 0x14) + 16, kNaN); },
-       "vertices.json contains non-finite coordinates"},
-      {"an infinite damaged normal",
-       [](std::string& d) { setFloat(d, tableStart(d, 0x38) + 92, -kInfinity); },
-       "damaged_normals.json contains non-finite coordinates"},
       {"an infinite undamaged vertex",
        [](std::string& d) { setFloat(d, tableStart(d, 0x2C) + 8, kInfinity); },
        "invalid undamaged vector table at header offset 0x2c"},
-      {"a NaN in a table carried as bytes",
-       [](std::string& d) { setFloat(d, tableStart(d, 0x40), kNaN); }, ""},
-      {"a NaN half size", [](std::string& d) { setFloat(d, 0x4C + 4, kNaN); },
-       "non-finite model, dummy or part coordinates"},
-      {"an infinite dummy", [](std::string& d) { setFloat(d, 0x5C + 12 + 8, kInfinity); },
-       "non-finite model, dummy or part coordinates"},
-      {"a NaN dummy behind the count", [](std::string& d) { setFloat(d, 0x5C + 24, kNaN); }, ""},
-      {"a NaN part origin", [](std::string& d) { setFloat(d, 0x120 + 24, kNaN); },
-       "non-finite model, dummy or part coordinates"},
-      {"a NaN texture coordinate",
-       [](std::string& d) { setFloat(d, tableStart(d, 0x1C) + 3 * 56 + 52, kNaN); },
-       "triangle 3 has non-finite texture coordinates"},
-      {"a corner index equal to the part's vertex count",
-       [](std::string& d) { setWord(d, tableStart(d, 0x1C) + 2 * 56 + 8, 3); },
-       "part 1 triangle 2 has an invalid vertex index"},
-      {"a corner index one below the part's vertex count",
-       [](std::string& d) { setWord(d, tableStart(d, 0x1C) + 2 * 56 + 8, 2); }, ""},
-      {"a corner index of another part's vertex",
-       [](std::string& d) { setWord(d, tableStart(d, 0x1C) + 56 + 12, 4); },
-       "part 0 triangle 1 has an invalid vertex index"},
   };
+  for (BrokenModel& shared : brokenGeometry()) cases.push_back(std::move(shared));
   for (const BrokenModel& broken : cases) {
     std::string model = fceModel(separate);
     broken.change(model);

@@ -14,6 +14,7 @@
 #include "resources/models/fce.hpp"
 #include "resources/models/triangles.hpp"
 #include "resources/project/project.hpp"
+#include "tests/support/model_faults.hpp"
 #include "tests/support/model_fixtures.hpp"
 #include "tests/support/project_helpers.hpp"
 
@@ -93,15 +94,9 @@ TEST(FceLayout, ABareHeaderHasNoSectionsAndCoversAsOneGap) {
   EXPECT_EQ(manifest.Sections[0].Size, 0x2038);
 }
 
-struct BrokenModel {
-  std::string name;
-  std::function<void(std::string&)> change;
-  std::string error;  // empty: the model stays valid
-};
-
 TEST(FceLayout, AnswersEveryBrokenFieldWithItsMessage) {
   const std::string model = fceModel(carModel());
-  const std::vector<BrokenModel> cases = {
+  std::vector<BrokenModel> cases = {
       {"one byte short of a header", [](std::string& d) { d.resize(0x2037); },
        "truncated FCE4 header (need 0x2038 bytes)"},
       {"another version", [](std::string& d) { setWord(d, 0, 0x00101015); },
@@ -125,28 +120,11 @@ TEST(FceLayout, AnswersEveryBrokenFieldWithItsMessage) {
       {"a table that runs past the end",
        [](std::string& d) { setWord(d, 0x48, static_cast<std::uint32_t>(d.size() - 0x2038 - 47)); },
        "reserved6.bin outside file"},
-      {"a NaN vertex", [](std::string& d) { setFloat(d, tableStart(d, 0x14) + 16, kNaN); },
-       "vertices.json contains non-finite coordinates"},
-      {"an infinite damaged normal",
-       [](std::string& d) { setFloat(d, tableStart(d, 0x38) + 92, -kInfinity); },
-       "damaged_normals.json contains non-finite coordinates"},
-      {"a NaN in a table carried as bytes",
-       [](std::string& d) { setFloat(d, tableStart(d, 0x40), kNaN); }, ""},
       {"an undamaged table past the end",
        [](std::string& d) { setWord(d, 0x30, static_cast<std::uint32_t>(d.size() - 0x2038 - 95)); },
        "invalid undamaged vector table at header offset 0x30"},
       {"an undamaged table that overlaps the triangles",
        [](std::string& d) { setWord(d, 0x2C, word(d, 0x1C)); }, ""},
-      {"a NaN half size", [](std::string& d) { setFloat(d, 0x4C + 4, kNaN); },
-       "non-finite model, dummy or part coordinates"},
-      {"an infinite dummy", [](std::string& d) { setFloat(d, 0x5C + 12 + 8, kInfinity); },
-       "non-finite model, dummy or part coordinates"},
-      {"a NaN dummy behind the count", [](std::string& d) { setFloat(d, 0x5C + 24, kNaN); }, ""},
-      {"a NaN part origin", [](std::string& d) { setFloat(d, 0x120 + 24, kNaN); },
-       "non-finite model, dummy or part coordinates"},
-      {"a NaN texture coordinate",
-       [](std::string& d) { setFloat(d, tableStart(d, 0x1C) + 3 * 56 + 52, kNaN); },
-       "triangle 3 has non-finite texture coordinates"},
       {"a part one vertex longer than the table", [](std::string& d) { setWord(d, 0x520 + 8, 2); },
        "part 2 outside geometry tables"},
       {"a part whose first vertex lies past the table",
@@ -163,17 +141,10 @@ TEST(FceLayout, AnswersEveryBrokenFieldWithItsMessage) {
          setWord(d, 0x520 + 4, 8);
        },
        ""},
-      {"a corner index equal to the part's vertex count",
-       [](std::string& d) { setWord(d, tableStart(d, 0x1C) + 2 * 56 + 8, 3); },
-       "part 1 triangle 2 has an invalid vertex index"},
-      {"a corner index one below the part's vertex count",
-       [](std::string& d) { setWord(d, tableStart(d, 0x1C) + 2 * 56 + 8, 2); }, ""},
-      {"a corner index of another part's vertex",
-       [](std::string& d) { setWord(d, tableStart(d, 0x1C) + 56 + 12, 4); },
-       "part 0 triangle 1 has an invalid vertex index"},
       {"two tables at one offset", [](std::string& d) { setWord(d, 0x18, word(d, 0x14)); },
        "invalid or overlapping section normals.json"},
   };
+  for (BrokenModel& shared : brokenGeometry()) cases.push_back(std::move(shared));
   for (const BrokenModel& c : cases) {
     SCOPED_TRACE(c.name);
     std::string broken = model;
