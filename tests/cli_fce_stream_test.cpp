@@ -207,24 +207,6 @@ TEST(ModelStream, AModelOfHalfAMillionVerticesPacksAsInMemory) {
 
 #ifndef _WIN32
 
-pid_t startTrakker(const TempDir& dir, const std::vector<std::string>& args) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout)) {
-      ::_exit(127);
-    }
-    std::vector<std::string> words = {TRAKKER_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
 // Packs killed at any moment over an earlier model: the target is wholly the
 // earlier model or wholly the new one, and a kill leaves at most one
 // temporary, which the next whole pack takes away.

@@ -177,25 +177,6 @@ bool waitForUnnamedOutput(pid_t pid, const fs::path& folder) {
   return false;
 }
 
-pid_t startTrakker(const TempDir& dir, const std::vector<std::string>& args,
-                   const std::string& errPath) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    if (!std::freopen(errPath.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) {
-      ::_exit(127);
-    }
-    std::vector<std::string> words = {TRAKKER_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
 int waitStatus(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -57,6 +57,14 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+#ifndef _WIN32
+// Starts the real trakker binary with the given words in the folder, its
+// standard output to /dev/null and its standard error to errPath, and gives
+// its process id without waiting for it: for tests that signal or kill it.
+int startTrakker(const TempDir& dir, const std::vector<std::string>& args,
+                 const std::filesystem::path& errPath = "/dev/null");
+#endif
+
 // The path with the separators the program shows: backslashes on Windows.
 std::string nativePath(std::string path);
 
