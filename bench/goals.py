@@ -34,10 +34,10 @@ GOALS = [
      # A pack's against its model.obj alone, the stricter reading.
      lambda r: r.get("peak_per_model_obj", r.get("peak_per_obj")), "<=", 1.2, "x the OBJ text"),
     ("RefPack size after a one-pixel change", "refpack_bench",
-     r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
+     r"^BM_Encode/([A-Za-z0-9]+)",
      lambda r: r.get("to_reference"), "<=", 1.0, "x the reference encoder"),
     ("RefPack speed on one core", "refpack_bench",
-     r"^BM_Encode(?!Kind)([A-Za-z0-9]+)(?:/|$)",
+     r"^BM_Encode/([A-Za-z0-9]+)",
      lambda r: r["bytes_per_second"] / 1e6 if "bytes_per_second" in r else None, ">=", 40,
      "MB/s"),
 ]

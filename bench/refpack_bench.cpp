@@ -404,35 +404,15 @@ void encode(benchmark::State& state, const ByteVector& data) {
   state.counters["to_reference"] = static_cast<double>(size) / reference;
 }
 
-void BM_EncodeGradient32(benchmark::State& state) {
-  encode(state, gradient32());
+void BM_Encode(benchmark::State& state, ByteVector (*make)()) {
+  encode(state, make());
 }
-BENCHMARK(BM_EncodeGradient32)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeFlat32(benchmark::State& state) {
-  encode(state, flat32());
-}
-BENCHMARK(BM_EncodeFlat32)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeShaded16(benchmark::State& state) {
-  encode(state, shaded16());
-}
-BENCHMARK(BM_EncodeShaded16)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeIndexed8(benchmark::State& state) {
-  encode(state, indexed8());
-}
-BENCHMARK(BM_EncodeIndexed8)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeNoise(benchmark::State& state) {
-  encode(state, noise());
-}
-BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeContainer(benchmark::State& state) {
-  encode(state, container());
-}
-BENCHMARK(BM_EncodeContainer)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Encode, Gradient32, gradient32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Encode, Flat32, flat32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Encode, Shaded16, shaded16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Encode, Indexed8, indexed8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Encode, Noise, noise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Encode, Container, container)->Unit(benchmark::kMillisecond);
 
 // The shape of the container that packed worst: an FSH container of a 32-bit
 // (0x7D) and a 16-bit 5-6-5 (0x78) image, both 250 pixels wide, painted as
@@ -514,10 +494,7 @@ ByteVector skinContainer() {
 }
 
 // encodeRefPack against the reference's size of the same container.
-void BM_EncodeSkin250(benchmark::State& state) {
-  encode(state, skinContainer());
-}
-BENCHMARK(BM_EncodeSkin250)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Encode, Skin250, skinContainer)->Unit(benchmark::kMillisecond);
 
 // The other compressions of the series, each by its own encoder, beside
 // RefPack's size of the same bytes and their order-0 entropy (the least any
