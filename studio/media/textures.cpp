@@ -59,8 +59,10 @@ std::map<std::uint32_t, std::string> pageTextures(const viv::File& archive, std:
   }
   std::map<std::uint32_t, std::string> named;
   for (const auto& [page, image] : resources::fceTexturePageImages(model, entries)) {
-    // Only images that read are named; any other page is left unnamed.
-    if (!pages.contains(page) || !entryImages(archive.Entries[image.entry])) continue;
+    // Only images that read are named; any other page is left unnamed. A
+    // container's image was read to be found, so only a TGA page is read here.
+    if (!pages.contains(page)) continue;
+    if (!image.image && !entryImages(archive.Entries[image.entry])) continue;
     named.emplace(page, formatMediaId(image.entry, image.image.value_or(0)));
   }
   return named;
